@@ -1,0 +1,152 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/core/Log.h"
+#include "platform/core/SceneLoader.h"
+#include "platform/input/Input.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/util/Random.h"
+
+namespace eng {
+
+namespace {
+Engine* currentEngine = nullptr;
+}
+
+Engine& Engine::current() {
+    if (!currentEngine) {
+        Log::error("no engine is running");
+        std::abort();
+    }
+    return *currentEngine;
+}
+
+bool Engine::hasCurrent() { return currentEngine != nullptr; }
+
+Engine::Engine(Config config) : config_(std::move(config)) {
+    previous_ = currentEngine;
+    currentEngine = this;
+    Time::state() = Time::State{};
+    Input::releaseAll();
+    Input::beginFrame();
+    if (config_.seed != 0) Random::seed(config_.seed);
+    scheduler_ = std::make_unique<Scheduler>();
+    scene_ = std::make_unique<Scene>(*scheduler_);
+    resources_ = std::make_unique<Resources>(config_.assetDir / "resources");
+    physics_ = std::make_unique<PhysicsWorld>();
+    store_ = config_.dataDir.empty() ? std::make_unique<KeyValueStore>()
+                                     : std::make_unique<KeyValueStore>(config_.dataDir / "store.json");
+}
+
+Engine::~Engine() {
+    scene_->clearAll();
+    scheduler_->clear();
+    store_->flush();
+    scene_.reset();
+    physics_.reset();
+    currentEngine = previous_;
+}
+
+void Engine::addHook(Hook when, HookFn fn) { hooks_.emplace_back(when, std::move(fn)); }
+
+void Engine::runHooks(Hook when) {
+    for (std::size_t i = 0; i < hooks_.size(); ++i)
+        if (hooks_[i].first == when) hooks_[i].second();
+}
+
+void Engine::physicsSteps() {
+    Time::State& t = Time::state();
+    t.fixedAccumulator += t.deltaTime;
+    // A small tolerance keeps 1/60 s frames from drifting past a 1/60 s step.
+    while (t.timeScale > 0.0 && t.fixedAccumulator + 1e-9 >= t.fixedDeltaTime) {
+        const double step = t.fixedDeltaTime;
+        t.fixedAccumulator -= step;
+        scene_->startPending();
+        t.inFixedStep = true;
+        scene_->fixedUpdatePass();
+        scheduler_->resumePhysicsWaiters();
+        physics_->step(static_cast<float>(step));
+        physics_->dispatchContacts();
+        t.fixedTime += step;
+        t.inFixedStep = false;
+    }
+}
+
+void Engine::frame(double realDelta) {
+    Time::State& t = Time::state();
+    // 1.
+    Input::beginFrame();
+    if (realDelta < 0) realDelta = 0;
+    t.unscaledDeltaTime = std::min(realDelta, Time::kMaxFrameTime);
+    t.deltaTime = t.unscaledDeltaTime * t.timeScale;
+    t.time += t.deltaTime;
+    t.realTime += realDelta;
+    ++t.frameCount;
+    runHooks(Hook::FrameStart);
+    // 2.
+    physicsSteps();
+    // 3.
+    scene_->startPending();
+    scene_->updatePass();
+    // 4.
+    scheduler_->resumeFrameWaiters(t.time, t.realTime, t.frameCount);
+    scheduler_->runDelayedCalls(t.time);
+    // 5.
+    scene_->lateUpdatePass();
+    // 6.
+    runHooks(Hook::Render);
+    // 7.
+    scene_->flushDestroyed();
+    if (!pendingLoad_.empty()) {
+        const std::string name = std::exchange(pendingLoad_, {});
+        performLoad(name);
+    }
+    runHooks(Hook::EndOfFrame);
+    store_->flush();
+}
+
+void Engine::loadScene(std::string name) { pendingLoad_ = std::move(name); }
+
+std::filesystem::path Engine::scenePath(const std::string& name) const {
+    return config_.assetDir / "scenes" / (name + ".json");
+}
+
+bool Engine::loadSceneNow(const std::string& name) {
+    scene_->flushDestroyed();
+    return performLoad(name);
+}
+
+bool Engine::performLoad(const std::string& name) {
+    const bool plainName = !name.empty() && name.find('/') == std::string::npos && name.find("..") == std::string::npos;
+    SceneLoader::Result loaded;
+    try {
+        if (!plainName) throw LoadError(name, "", "not a scene name");
+        const auto file = scenePath(name);
+        if (!std::filesystem::exists(file)) throw LoadError(file.string(), "", "no such scene");
+        loaded = SceneLoader::loadFile(file, *resources_);
+    } catch (const LoadError& e) {
+        lastLoadError_ = e.what();
+        Log::error(std::string("scene \"") + name + "\" not loaded: " + e.what());
+        return false;
+    }
+    lastLoadError_.clear();
+    scene_->clearForLoad(name);
+    resources_->markSceneStart();
+    renderSettings_ = loaded.render;
+    for (auto& tree : loaded.roots) scene_->adopt(std::move(tree));
+    runHooks(Hook::SceneLoaded);
+    return true;
+}
+
+void Engine::setApplicationPaused(bool paused) { scene_->applicationPause(paused); }
+
+void Engine::setApplicationFocus(bool focused) {
+    if (focused_ == focused) return;
+    focused_ = focused;
+    scene_->applicationFocus(focused);
+}
+
+} // namespace eng

@@ -1,0 +1,229 @@
+#include "platform/core/SceneLoader.h"
+
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+#include "platform/core/Resources.h"
+#include "platform/core/TypeRegistry.h"
+
+namespace eng {
+
+using nlohmann::json;
+
+LoadError::LoadError(std::string f, std::string l, std::string p)
+    : std::runtime_error(f + (l.empty() ? "" : " at " + l) + ": " + p), file(std::move(f)), location(std::move(l)),
+      problem(std::move(p)) {}
+
+namespace {
+
+// Reads one file: first every object and component is created, then fields are read, so that
+// references may point forwards.
+class Builder : public RefResolver {
+public:
+    Builder(std::string file, Resources& res) : file_(std::move(file)), res_(res) {}
+
+    ObjectTree build(const json& desc, const std::string& loc) {
+        ObjectTree tree;
+        create(desc, loc, nullptr, tree, "");
+        return tree;
+    }
+
+    void readAllFields() {
+        for (auto& p : pendingFields_) {
+            const TypeInfo& t = p.component->type();
+            for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
+                const std::string loc = p.location + "/" + it.key();
+                const FieldInfo* f = t.field(it.key());
+                if (!f) fail(loc, t.name + " has no field \"" + it.key() + "\"");
+                try {
+                    f->read(t.self(p.component), it.value(), *this);
+                } catch (const DataError& e) {
+                    fail(loc, t.name + "." + it.key() + ": " + e.what());
+                } catch (const LoadError&) {
+                    throw;
+                }
+            }
+        }
+        pendingFields_.clear();
+    }
+
+    Object* resolve(const json& ref) override {
+        if (ref.is_object() && ref.contains("ref") && ref["ref"].is_string()) {
+            const std::string key = ref["ref"].get<std::string>();
+            if (auto it = ids_.find(key); it != ids_.end()) return it->second;
+            if (auto it = paths_.find(key); it != paths_.end()) return it->second;
+            dataError("no object or component with id or path \"" + key + "\" in this file");
+        }
+        if (ref.is_object() && ref.contains("prefab") && ref["prefab"].is_string()) {
+            return res_.require(ref["prefab"].get<std::string>());
+        }
+        if (ref.is_object() && ref.contains("object")) {
+            Builder inner(file_, res_);
+            ObjectTree tree = inner.build(ref["object"], currentLocation_ + "/object");
+            inner.readAllFields();
+            return &res_.keepTemplate(std::move(tree));
+        }
+        dataError("expected a reference: {\"ref\": id}, {\"prefab\": path} or {\"object\": {...}}");
+    }
+
+    Object* asset(const std::string& path) override { return res_.require(path); }
+    json describe(const Object*) const override { return nullptr; }
+
+    [[noreturn]] void fail(const std::string& loc, const std::string& problem) const { throw LoadError(file_, loc, problem); }
+
+    std::string currentLocation_;
+
+private:
+    struct PendingFields {
+        Component* component;
+        const json* fields;
+        std::string location;
+    };
+
+    template <class T>
+    T get(const json& desc, const char* key, const std::string& loc, T fallback) {
+        if (!desc.contains(key)) return fallback;
+        T v = fallback;
+        try {
+            Codec<T>::read(v, desc[key], *this);
+        } catch (const DataError& e) {
+            fail(loc + "/" + key, e.what());
+        }
+        return v;
+    }
+
+    void create(const json& desc, const std::string& loc, GameObject* parent, ObjectTree& tree, const std::string& parentPath) {
+        if (!desc.is_object()) fail(loc, "expected an object description");
+        static const char* known[] = {"name", "id", "tag", "layer", "active", "position", "euler", "scale",
+                                      "components", "children", "prefab", "comment"};
+        for (auto it = desc.begin(); it != desc.end(); ++it) {
+            bool ok = false;
+            for (const char* k : known) ok = ok || it.key() == k;
+            if (!ok) fail(loc + "/" + it.key(), "unknown key \"" + it.key() + "\"");
+        }
+        std::unique_ptr<GameObject> owned;
+        ObjectTree prefabTree;
+        if (desc.contains("prefab")) {
+            const json& p = desc["prefab"];
+            if (!p.is_string()) fail(loc + "/prefab", "expected a resource path");
+            Object* o = nullptr;
+            try {
+                o = res_.require(p.get<std::string>());
+            } catch (const LoadError&) {
+                throw;
+            }
+            auto* tmpl = dynamic_cast<GameObject*>(o);
+            if (!tmpl) fail(loc + "/prefab", "\"" + p.get<std::string>() + "\" is not a prefab");
+            prefabTree = copyTree(*tmpl);
+        }
+        GameObject* g;
+        if (!prefabTree.empty()) {
+            g = prefabTree.front().get();
+        } else {
+            owned = std::make_unique<GameObject>("GameObject");
+            g = owned.get();
+        }
+        const std::string name = get<std::string>(desc, "name", loc, g->name());
+        g->setName(name);
+        g->setTag(get<std::string>(desc, "tag", loc, g->tag()));
+        const int layer = get<int>(desc, "layer", loc, g->layer());
+        if (layer < 0 || layer > 31) fail(loc + "/layer", "layer must be 0 to 31");
+        g->setLayer(layer);
+        g->setActive(get<bool>(desc, "active", loc, g->activeSelf()));
+        Transform& t = g->transform();
+        t.setLocalPosition(get<Vec3>(desc, "position", loc, t.localPosition()));
+        if (desc.contains("euler")) t.setLocalRotation(get<Quat>(desc, "euler", loc, t.localRotation()));
+        t.setLocalScale(get<Vec3>(desc, "scale", loc, t.localScale()));
+        if (parent) t.setParent(&parent->transform(), false);
+
+        const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+        paths_.emplace(path, g);
+        if (desc.contains("id")) addId(desc["id"], loc + "/id", g);
+
+        if (owned) tree.push_back(std::move(owned));
+        else for (auto& o : prefabTree) tree.push_back(std::move(o));
+
+        if (desc.contains("components")) {
+            const json& comps = desc["components"];
+            if (!comps.is_array()) fail(loc + "/components", "expected a list of components");
+            for (std::size_t i = 0; i < comps.size(); ++i) addComponent(*g, comps[i], loc + "/components/" + std::to_string(i));
+        }
+        if (desc.contains("children")) {
+            const json& kids = desc["children"];
+            if (!kids.is_array()) fail(loc + "/children", "expected a list of objects");
+            for (std::size_t i = 0; i < kids.size(); ++i) create(kids[i], loc + "/children/" + std::to_string(i), g, tree, path);
+        }
+    }
+
+    void addComponent(GameObject& g, const json& c, const std::string& loc) {
+        if (!c.is_object()) fail(loc, "expected a component description");
+        for (auto it = c.begin(); it != c.end(); ++it)
+            if (it.key() != "type" && it.key() != "id" && it.key() != "enabled" && it.key() != "fields" && it.key() != "comment")
+                fail(loc + "/" + it.key(), "unknown key \"" + it.key() + "\"");
+        if (!c.contains("type") || !c["type"].is_string()) fail(loc, "a component needs a \"type\" name");
+        const std::string typeName = c["type"].get<std::string>();
+        const TypeInfo* type = TypeRegistry::instance().find(typeName);
+        if (!type || type->kind != TypeInfo::Kind::Component) fail(loc + "/type", "unknown component type \"" + typeName + "\"");
+        Component* comp = g.addComponentOfType(*type);
+        comp->setEnabled(get<bool>(c, "enabled", loc, true));
+        if (c.contains("id")) addId(c["id"], loc + "/id", comp);
+        if (c.contains("fields")) {
+            if (!c["fields"].is_object()) fail(loc + "/fields", "expected an object of field values");
+            pendingFields_.push_back({comp, &c["fields"], loc + "/fields"});
+        }
+    }
+
+    void addId(const json& id, const std::string& loc, Object* o) {
+        if (!id.is_string()) fail(loc, "an id must be a string");
+        if (!ids_.emplace(id.get<std::string>(), o).second) fail(loc, "duplicate id \"" + id.get<std::string>() + "\"");
+    }
+
+    std::string file_;
+    Resources& res_;
+    std::unordered_map<std::string, Object*> ids_;
+    std::unordered_map<std::string, Object*> paths_;
+    std::vector<PendingFields> pendingFields_;
+};
+
+} // namespace
+
+json SceneLoader::parseFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw LoadError(file.string(), "", "cannot open the file");
+    std::stringstream buf;
+    buf << in.rdbuf();
+    try {
+        return json::parse(buf.str());
+    } catch (const json::parse_error& e) {
+        throw LoadError(file.string(), "byte " + std::to_string(e.byte), std::string("not valid JSON: ") + e.what());
+    }
+}
+
+SceneLoader::Result SceneLoader::loadFile(const std::filesystem::path& file, Resources& resources) {
+    return loadJson(parseFile(file), file.string(), resources);
+}
+
+SceneLoader::Result SceneLoader::loadJson(const json& doc, const std::string& file, Resources& resources) {
+    if (!doc.is_object()) throw LoadError(file, "/", "a scene file must be a JSON object");
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "objects" && it.key() != "render" && it.key() != "comment" && it.key() != "scene")
+            throw LoadError(file, "/" + it.key(), "unknown key \"" + it.key() + "\"");
+    if (!doc.contains("objects") || !doc["objects"].is_array()) throw LoadError(file, "/objects", "expected a list of objects");
+    Builder b(file, resources);
+    Result r;
+    const json& objs = doc["objects"];
+    for (std::size_t i = 0; i < objs.size(); ++i) r.roots.push_back(b.build(objs[i], "/objects/" + std::to_string(i)));
+    b.readAllFields();
+    if (doc.contains("render")) r.render = doc["render"];
+    return r;
+}
+
+ObjectTree SceneLoader::loadObject(const json& desc, const std::string& file, const std::string& location, Resources& resources) {
+    Builder b(file, resources);
+    ObjectTree tree = b.build(desc, location);
+    b.readAllFields();
+    return tree;
+}
+
+} // namespace eng

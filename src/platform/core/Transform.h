@@ -1,0 +1,76 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace eng {
+
+class GameObject;
+
+// Position, rotation and scale of a scene object relative to its parent, and the hierarchy.
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+
+    GameObject& gameObject() const { return owner_; }
+
+    const Vec3& localPosition() const { return localPosition_; }
+    const Quat& localRotation() const { return localRotation_; }
+    const Vec3& localScale() const { return localScale_; }
+    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    Vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
+    void setLocalEulerAngles(const Vec3& e) { localRotation_ = quatFromEuler(e); }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 lossyScale() const;
+    Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
+    void setPosition(const Vec3& world);
+    void setRotation(const Quat& world);
+    void setEulerAngles(const Vec3& e) { setRotation(quatFromEuler(e)); }
+    void setPositionAndRotation(const Vec3& p, const Quat& q) { setPosition(p); setRotation(q); }
+
+    Mat4 localMatrix() const;
+    Mat4 localToWorld() const;
+    Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+    Vec3 transformPoint(const Vec3& local) const;
+    Vec3 inverseTransformPoint(const Vec3& world) const;
+    Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
+    Vec3 inverseTransformDirection(const Vec3& world) const { return glm::inverse(rotation()) * world; }
+
+    Vec3 forward() const { return rotation() * kForward; }
+    Vec3 up() const { return rotation() * kUp; }
+    Vec3 right() const { return rotation() * kRight; }
+
+    void translate(const Vec3& delta, bool worldSpace = false);
+    void rotate(const Vec3& eulerDegrees, bool worldSpace = false);
+    void lookAt(const Vec3& worldTarget, const Vec3& up = kUp);
+
+    Transform* parent() const { return parent_; }
+    // Keeps the world pose unless told otherwise; a null parent makes the object a scene root.
+    void setParent(Transform* parent, bool worldPositionStays = true);
+    const std::vector<Transform*>& children() const { return children_; }
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* child(int index) const;
+    Transform* find(const std::string& path) const;
+    Transform& root();
+    int siblingIndex() const;
+    bool isChildOf(const Transform& other) const;
+
+private:
+    friend class Scene;
+    friend class GameObject;
+    void detachFromParent();
+
+    GameObject& owner_;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+} // namespace eng

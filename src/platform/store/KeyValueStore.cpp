@@ -1,0 +1,590 @@
+#include "platform/store/KeyValueStore.h"
+
+#include "platform/core/Log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace eng {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kFormat = "skyramp-store";
+constexpr int kVersion = 1;
+
+fs::path withSuffix(const fs::path& path, const char* suffix) {
+    fs::path result = path;
+    result += suffix;
+    return result;
+}
+
+std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+std::string errorText(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+// Length of the well-formed UTF-8 sequence starting at `i`, or 0 when the bytes there are not one.
+// Same rules as the JSON writer: no overlong forms, no surrogates, nothing above U+10FFFF.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead == 0xE0) { length = 3; low = 0xA0; }
+    else if (lead >= 0xE1 && lead <= 0xEC) length = 3;
+    else if (lead == 0xED) { length = 3; high = 0x9F; }
+    else if (lead >= 0xEE && lead <= 0xEF) length = 3;
+    else if (lead == 0xF0) { length = 4; low = 0x90; }
+    else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
+    else if (lead == 0xF4) { length = 4; high = 0x8F; }
+    else return 0;
+    if (i + length > s.size()) return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    return length;
+}
+
+// Returns true when `s` had to be changed.
+bool makeValidUtf8(std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t n = utf8SequenceLength(s, i);
+        if (n == 0) break;
+        i += n;
+    }
+    if (i == s.size()) return false;
+    std::string out = s.substr(0, i);
+    while (i < s.size()) {
+        const std::size_t n = utf8SequenceLength(s, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(s, i, n);
+            i += n;
+        }
+    }
+    s = std::move(out);
+    return true;
+}
+
+// A finite float as the double the JSON number will hold. The shortest decimal form of the float
+// is preferred because it reads well ("0.1", not "0.10000000149011612"); it is used only when it
+// converts back to the very same float, otherwise the float's exact value is written.
+double floatForJson(float value) {
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (ec == std::errc()) {
+        double shortest = 0;
+        auto parsed = std::from_chars(buffer, end, shortest);
+        if (parsed.ec == std::errc() && static_cast<float>(shortest) == value) return shortest;
+    }
+    return static_cast<double>(value);
+}
+
+std::string describe(const json& entry) {
+    std::string text = entry.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (text.size() > 80) text = text.substr(0, 77) + "...";
+    return text;
+}
+
+bool parseStore(const std::string& text, std::unordered_map<std::string, std::variant<int, float, std::string>>& out,
+                std::string& problem) {
+    json doc;
+    try {
+        doc = json::parse(text);
+    } catch (const json::parse_error& e) {
+        std::string what = e.what();
+        if (auto cut = what.find("] "); cut != std::string::npos) what.erase(0, cut + 2);
+        problem = "JSON parse error at byte " + std::to_string(e.byte) + " (" + what + ")";
+        return false;
+    }
+    if (!doc.is_object()) {
+        problem = std::string("the top level is a JSON ") + doc.type_name() + ", not an object";
+        return false;
+    }
+    auto format = doc.find("format");
+    if (format == doc.end() || !format->is_string() || format->get<std::string>() != kFormat) {
+        problem = std::string("\"format\" is not \"") + kFormat + "\"";
+        return false;
+    }
+    auto version = doc.find("version");
+    if (version == doc.end() || !version->is_number_integer()) {
+        problem = "\"version\" is missing or not a whole number";
+        return false;
+    }
+    if (*version != kVersion) {
+        problem = "unsupported \"version\" " + version->dump() + " (this build reads " + std::to_string(kVersion) + ")";
+        return false;
+    }
+    auto values = doc.find("values");
+    if (values == doc.end() || !values->is_object()) {
+        problem = "\"values\" is missing or not an object";
+        return false;
+    }
+    for (auto it = values->begin(); it != values->end(); ++it) {
+        const std::string& key = it.key();
+        const json& entry = it.value();
+        auto bad = [&](const std::string& why) {
+            problem = "key \"" + key + "\": " + why + ", found " + describe(entry);
+            return false;
+        };
+        if (!entry.is_object() || entry.size() != 1)
+            return bad("expected one of {\"int\": ...}, {\"float\": ...}, {\"string\": ...}");
+        const std::string& kind = entry.begin().key();
+        const json& v = entry.begin().value();
+        if (kind == "int") {
+            if (v.is_number_unsigned()) {
+                if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+                    return bad("int out of 32-bit range");
+                out[key] = static_cast<int>(v.get<std::uint64_t>());
+            } else if (v.is_number_integer()) {
+                const std::int64_t n = v.get<std::int64_t>();
+                if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+                    return bad("int out of 32-bit range");
+                out[key] = static_cast<int>(n);
+            } else {
+                return bad("int value is not a whole number");
+            }
+        } else if (kind == "float") {
+            if (v.is_number()) {
+                const double d = v.get<double>();
+                // Beyond the midpoint between the largest float and 2^128 a double rounds to infinity.
+                if (!(std::fabs(d) < 0x1.ffffffp127))
+                    return bad("float out of 32-bit range");
+                out[key] = static_cast<float>(d);
+            } else if (v.is_string() && v == "nan") {
+                out[key] = std::numeric_limits<float>::quiet_NaN();
+            } else if (v.is_string() && v == "inf") {
+                out[key] = std::numeric_limits<float>::infinity();
+            } else if (v.is_string() && v == "-inf") {
+                out[key] = -std::numeric_limits<float>::infinity();
+            } else {
+                return bad("float value is not a number, \"nan\", \"inf\" or \"-inf\"");
+            }
+        } else if (kind == "string") {
+            if (!v.is_string()) return bad("string value is not a string");
+            out[key] = v.get<std::string>();
+        } else {
+            return bad("unknown value kind \"" + kind + "\"");
+        }
+    }
+    return true;
+}
+
+enum class ReadResult { Ok, Missing, Bad };
+
+// Reads and checks one store file. A file that exists but cannot be read counts as bad: it is
+// moved aside like a corrupt one rather than overwritten.
+ReadResult readStore(const fs::path& path, std::unordered_map<std::string, std::variant<int, float, std::string>>& out,
+                     std::string& problem) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
+        problem = "cannot be read (" + errorText(errno) + ")";
+        return ReadResult::Bad;
+    }
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            problem = "cannot be read (" + errorText(errno) + ")";
+            ::close(fd);
+            return ReadResult::Bad;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return parseStore(text, out, problem) ? ReadResult::Ok : ReadResult::Bad;
+}
+
+bool writeAll(int fd, const std::string& content, std::string& problem, const fs::path& path) {
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            problem = "cannot write " + quoted(path) + " (" + errorText(errno) + ")";
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Creates `path` afresh with `content` and makes it durable. Removes it again on failure.
+bool writeDurably(const fs::path& path, const std::string& content, std::string& problem) {
+    ::unlink(path.c_str()); // a leftover of an interrupted save; it may even be a hard link
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        problem = "cannot create " + quoted(path) + " (" + errorText(errno) + ")";
+        return false;
+    }
+    bool ok = writeAll(fd, content, problem, path);
+    if (ok && ::fsync(fd) != 0) {
+        problem = "cannot sync " + quoted(path) + " (" + errorText(errno) + ")";
+        ok = false;
+    }
+    // Some file systems report a failed write only when the file is closed.
+    if (::close(fd) != 0 && ok) {
+        problem = "cannot write " + quoted(path) + " (" + errorText(errno) + ")";
+        ok = false;
+    }
+    if (!ok) ::unlink(path.c_str());
+    return ok;
+}
+
+bool syncDirectory(const fs::path& dir, std::string& problem) {
+    const fs::path target = dir.empty() ? fs::path(".") : dir;
+    const int fd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        problem = "cannot open directory " + quoted(target) + " (" + errorText(errno) + ")";
+        return false;
+    }
+    // File systems that cannot sync a directory say EINVAL; the rename is then as durable as it gets.
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    if (!ok) problem = "cannot sync directory " + quoted(target) + " (" + errorText(errno) + ")";
+    ::close(fd);
+    return ok;
+}
+
+bool sameValue(const std::variant<int, float, std::string>& a, const std::variant<int, float, std::string>& b) {
+    if (a.index() != b.index()) return false;
+    // Bitwise, so that -0 versus 0 and NaN are compared as stored.
+    if (auto fa = std::get_if<float>(&a))
+        return std::bit_cast<std::uint32_t>(*fa) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+    return a == b;
+}
+
+std::string checkedKey(const std::string& key) {
+    std::string fixed = key;
+    if (makeValidUtf8(fixed))
+        Log::warning("Key-value store: key \"" + fixed + "\" was not valid UTF-8; invalid bytes were replaced");
+    return fixed;
+}
+
+} // namespace
+
+KeyValueStore::KeyValueStore() = default;
+
+KeyValueStore::KeyValueStore(fs::path file) : file_(std::move(file)) {
+    if (file_.has_parent_path()) {
+        std::error_code ec;
+        fs::create_directories(file_.parent_path(), ec); // a failure shows up, with its reason, at flush
+    }
+    load();
+}
+
+KeyValueStore::~KeyValueStore() { flush(); }
+
+void KeyValueStore::load() {
+    std::error_code ec;
+    // Interrupted saves leave these behind; they may be half-written and are never read.
+    for (const char* suffix : {".tmp", ".bak.tmp"}) {
+        const fs::path leftover = withSuffix(file_, suffix);
+        if (fs::exists(fs::symlink_status(leftover, ec)) && fs::remove(leftover, ec))
+            Log::info("Key-value store: removed " + quoted(leftover) + " left over from an interrupted save");
+    }
+
+    const fs::path backup = withSuffix(file_, ".bak");
+    Map loaded;
+    std::string problem;
+    const ReadResult main = readStore(file_, loaded, problem);
+    if (main == ReadResult::Ok) {
+        values_ = std::move(loaded);
+        return;
+    }
+
+    std::string message;
+    if (main == ReadResult::Missing) {
+        message = "Key-value store " + quoted(file_) + " is missing";
+    } else {
+        message = "Key-value store " + quoted(file_) + " cannot be used: " + problem + "; ";
+        fs::path movedTo;
+        std::string moveProblem;
+        if (moveAside(file_, movedTo, moveProblem)) {
+            message += "moved it to " + quoted(movedTo);
+        } else {
+            message += "could not move it aside (" + moveProblem + "), so it will not be overwritten";
+            asidePending_ = true;
+        }
+    }
+
+    Map fromBackup;
+    std::string backupProblem;
+    const ReadResult bak = readStore(backup, fromBackup, backupProblem);
+    if (bak == ReadResult::Ok) {
+        values_ = std::move(fromBackup);
+        dirty_ = true; // puts the main file back at the next flush
+        message += "; loaded the last good copy " + quoted(backup);
+    } else if (bak == ReadResult::Missing) {
+        if (main == ReadResult::Missing) return; // a first run: nothing was ever saved
+        message += "; there is no last good copy " + quoted(backup) + ", starting empty";
+    } else {
+        message += "; the last good copy " + quoted(backup) + " cannot be used either: " + backupProblem;
+        fs::path movedTo;
+        std::string moveProblem;
+        if (moveAside(backup, movedTo, moveProblem))
+            message += "; moved it to " + quoted(movedTo);
+        else
+            message += "; could not move it aside (" + moveProblem + ")";
+        message += "; starting empty";
+    }
+    if (main == ReadResult::Missing && bak == ReadResult::Ok) {
+        Log::warning(message);
+        return;
+    }
+    if (asidePending_) dirty_ = true;
+    loadErrors_.push_back(message);
+    Log::error(message);
+}
+
+bool KeyValueStore::moveAside(const fs::path& path, fs::path& movedTo, std::string& problem) {
+    char stamp[32] = "unknown-time";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const fs::path base = withSuffix(path, (std::string(".corrupt-") + stamp).c_str());
+    for (int counter = 0; counter < 1000; ++counter) {
+        fs::path candidate = base;
+        if (counter > 0) candidate += "-" + std::to_string(counter);
+        // Never replaces an earlier aside file, even if one appears between check and rename.
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+            movedTo = candidate;
+            return true;
+        }
+        if (errno == EEXIST) continue;
+        if (errno == EINVAL || errno == ENOSYS) { // the file system cannot refuse to replace
+            std::error_code ec;
+            if (fs::exists(fs::symlink_status(candidate, ec))) continue;
+            if (::rename(path.c_str(), candidate.c_str()) == 0) {
+                movedTo = candidate;
+                return true;
+            }
+        }
+        problem = "cannot rename it to " + quoted(candidate) + ": " + errorText(errno);
+        return false;
+    }
+    problem = "too many aside copies named " + quoted(base);
+    return false;
+}
+
+std::string KeyValueStore::serialize() const {
+    std::vector<const Map::value_type*> sorted;
+    sorted.reserve(values_.size());
+    for (const auto& entry : values_) sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a->first < b->first; });
+
+    // One value per line keeps the file readable and diffable.
+    std::string out = "{\n  \"format\": \"" + std::string(kFormat) + "\",\n  \"version\": " +
+                      std::to_string(kVersion) + ",\n  \"values\": {";
+    bool first = true;
+    for (const auto* entry : sorted) {
+        out += first ? "\n    " : ",\n    ";
+        first = false;
+        out += json(entry->first).dump() + ": {";
+        if (auto i = std::get_if<int>(&entry->second)) {
+            out += "\"int\": " + std::to_string(*i);
+        } else if (auto f = std::get_if<float>(&entry->second)) {
+            out += "\"float\": ";
+            if (std::isnan(*f)) out += "\"nan\"";
+            else if (std::isinf(*f)) out += *f > 0 ? "\"inf\"" : "\"-inf\"";
+            else out += json(floatForJson(*f)).dump();
+        } else {
+            out += "\"string\": " + json(std::get<std::string>(entry->second)).dump();
+        }
+        out += "}";
+    }
+    out += first ? "}\n}\n" : "\n  }\n}\n";
+    return out;
+}
+
+// Keeps the file about to be replaced as the last good copy. A hard link costs nothing; the
+// rename makes the new copy appear whole or not at all.
+bool KeyValueStore::keepBackup(std::string& problem) {
+    struct stat info{};
+    if (::lstat(file_.c_str(), &info) != 0) return true; // nothing to keep yet
+    const fs::path backup = withSuffix(file_, ".bak");
+    const fs::path staging = withSuffix(file_, ".bak.tmp");
+    ::unlink(staging.c_str());
+    if (::link(file_.c_str(), staging.c_str()) != 0) {
+        // File systems without hard links: copy instead.
+        std::error_code ec;
+        const auto size = fs::file_size(file_, ec);
+        std::string content;
+        if (!ec) {
+            const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                content.resize(static_cast<std::size_t>(size));
+                std::size_t done = 0;
+                while (done < content.size()) {
+                    const ssize_t n = ::read(fd, content.data() + done, content.size() - done);
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) break;
+                    done += static_cast<std::size_t>(n);
+                }
+                ::close(fd);
+                if (done != content.size()) ec = std::make_error_code(std::errc::io_error);
+            } else {
+                ec = std::error_code(errno, std::generic_category());
+            }
+        }
+        if (ec) {
+            problem = "cannot keep the last good copy (" + ec.message() + ")";
+            return false;
+        }
+        if (!writeDurably(staging, content, problem)) return false;
+    }
+    if (::rename(staging.c_str(), backup.c_str()) != 0) {
+        problem = "cannot rename " + quoted(staging) + " to " + quoted(backup) + " (" + errorText(errno) + ")";
+        ::unlink(staging.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool KeyValueStore::writeFile(const std::string& content, std::string& problem) {
+    if (file_.has_parent_path()) {
+        std::error_code ec;
+        fs::create_directories(file_.parent_path(), ec);
+        if (ec) {
+            problem = "cannot create directory " + quoted(file_.parent_path()) + " (" + ec.message() + ")";
+            return false;
+        }
+    }
+    const fs::path staging = withSuffix(file_, ".tmp");
+    if (!writeDurably(staging, content, problem)) return false;
+    if (!keepBackup(problem)) {
+        ::unlink(staging.c_str());
+        return false;
+    }
+    if (::rename(staging.c_str(), file_.c_str()) != 0) {
+        problem = "cannot rename " + quoted(staging) + " to " + quoted(file_) + " (" + errorText(errno) + ")";
+        ::unlink(staging.c_str());
+        return false;
+    }
+    return syncDirectory(file_.parent_path(), problem);
+}
+
+bool KeyValueStore::flush() {
+    if (!dirty_) return true;
+    if (file_.empty()) {
+        dirty_ = false;
+        return true;
+    }
+    std::string problem;
+    if (asidePending_) {
+        fs::path movedTo;
+        std::string moveProblem;
+        if (moveAside(file_, movedTo, moveProblem)) {
+            asidePending_ = false;
+            Log::info("Key-value store: moved the unusable " + quoted(file_) + " to " + quoted(movedTo));
+        } else {
+            problem = "the unusable file is still in the way (" + moveProblem + ")";
+        }
+    }
+    if (problem.empty()) {
+        try {
+            writeFile(serialize(), problem);
+        } catch (const json::exception& e) {
+            problem = std::string("cannot encode the values (") + e.what() + ")";
+        }
+    }
+    if (!problem.empty()) {
+        if (problem != lastFlushProblem_) {
+            Log::error("Key-value store " + quoted(file_) + " could not be saved: " + problem +
+                       "; changes are kept in memory and saving is retried");
+            lastFlushProblem_ = problem;
+        }
+        return false;
+    }
+    if (!lastFlushProblem_.empty()) {
+        Log::info("Key-value store " + quoted(file_) + " saved again");
+        lastFlushProblem_.clear();
+    }
+    dirty_ = false;
+    return true;
+}
+
+int KeyValueStore::getInt(const std::string& key, int def) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return def;
+    auto v = std::get_if<int>(&it->second);
+    return v ? *v : def;
+}
+
+float KeyValueStore::getFloat(const std::string& key, float def) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return def;
+    auto v = std::get_if<float>(&it->second);
+    return v ? *v : def;
+}
+
+std::string KeyValueStore::getString(const std::string& key, const std::string& def) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return def;
+    auto v = std::get_if<std::string>(&it->second);
+    return v ? *v : def;
+}
+
+bool KeyValueStore::hasKey(const std::string& key) const { return values_.find(key) != values_.end(); }
+
+void KeyValueStore::set(const std::string& key, Value value) {
+    auto it = values_.find(key);
+    if (it == values_.end()) {
+        // Stored keys are valid UTF-8, so only a new key needs checking.
+        std::string fixed = checkedKey(key);
+        if (fixed != key) it = values_.find(fixed);
+        if (it == values_.end()) {
+            values_.emplace(std::move(fixed), std::move(value));
+            dirty_ = true;
+            return;
+        }
+    }
+    if (sameValue(it->second, value)) return;
+    it->second = std::move(value);
+    dirty_ = true;
+}
+
+void KeyValueStore::setInt(const std::string& key, int value) { set(key, value); }
+
+void KeyValueStore::setFloat(const std::string& key, float value) { set(key, value); }
+
+void KeyValueStore::setString(const std::string& key, std::string value) {
+    if (makeValidUtf8(value))
+        Log::warning("Key-value store: the value for key \"" + key +
+                     "\" was not valid UTF-8; invalid bytes were replaced");
+    set(key, std::move(value));
+}
+
+void KeyValueStore::deleteKey(const std::string& key) {
+    if (values_.erase(key) > 0) dirty_ = true;
+}
+
+void KeyValueStore::deleteAll() {
+    if (values_.empty()) return;
+    values_.clear();
+    dirty_ = true;
+}
+
+} // namespace eng
