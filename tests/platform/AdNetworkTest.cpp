@@ -59,16 +59,19 @@ TEST_F(AdNetworkTest, LoadIsAnsweredOnlyFromUpdateAfterTheDelayAsTheBehaviourSay
         AdBehaviour behaviour;
         Strings expected;
         bool loaded;
+        bool offline = false;
     };
     const Case cases[] = {
         {AdBehaviour::Loads, {"menu:loaded"}, true},
         {AdBehaviour::Fails, {"menu:failedToLoad:" + std::to_string(AdNetwork::kErrorNoFill)}, false},
         {AdBehaviour::Never, {}, false},
+        {AdBehaviour::Loads, {"menu:failedToLoad:" + std::to_string(AdNetwork::kErrorNetwork)}, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(adBehaviourName(c.behaviour)));
+        SCOPED_TRACE(std::string(adBehaviourName(c.behaviour)) + (c.offline ? " offline" : ""));
         log.clear();
         network.setBehaviour(AdKind::Interstitial, c.behaviour);
+        network.setOffline(c.offline);
         network.setLoadDelay(AdKind::Interstitial, 0.5);
         InterstitialAd ad(network, "unit-menu", "menu");
         record(ad, "menu");
@@ -143,8 +146,8 @@ TEST_F(AdNetworkTest, CallbackMayDestroyItsAdAndReloadsWaitForTheNextFrame) {
     network.setLoadDelay(0);
     auto ad = std::make_unique<InterstitialAd>(network, "a", "menu");
     ad->onClosed = [&] {
+        ad.reset(); // the owner drops the slot from inside its own callback, then goes on
         log.push_back("closed");
-        ad.reset(); // the owner drops the slot from inside its own callback
     };
     ad->onLoaded = [&] { log.push_back("loaded"); };
     loadNow(*ad);
@@ -326,7 +329,8 @@ protected:
 
 TEST_F(AdSettingsTest, FileSetsBehaviourDelaysAndReward) {
     write(R"({"banner": "never", "interstitial": {"behaviour": "fails", "delay": 1.5}, "rewarded": "loads",
-              "loadDelay": 0.25, "autoClose": 7, "closeButton": 4, "reward": {"amount": 2, "type": "gems"}})");
+              "loadDelay": 0.25, "autoClose": 7, "closeButton": 4, "reward": {"amount": 2, "type": "gems"},
+              "offline": true})");
     ASSERT_TRUE(network.loadSettings(file));
     EXPECT_EQ(network.behaviour(AdKind::Banner), AdBehaviour::Never);
     EXPECT_EQ(network.behaviour(AdKind::Interstitial), AdBehaviour::Fails);
@@ -337,11 +341,13 @@ TEST_F(AdSettingsTest, FileSetsBehaviourDelaysAndReward) {
     EXPECT_DOUBLE_EQ(network.closeButtonSeconds(), 4);
     EXPECT_EQ(network.reward().type, "gems");
     EXPECT_DOUBLE_EQ(network.reward().amount, 2);
+    EXPECT_TRUE(network.isOffline());
 
     std::filesystem::remove(file);
     EXPECT_TRUE(network.loadSettings(file));
     for (AdKind kind : {AdKind::Banner, AdKind::Interstitial, AdKind::Rewarded})
         EXPECT_EQ(network.behaviour(kind), AdBehaviour::Loads) << "a missing file means defaults";
+    EXPECT_FALSE(network.isOffline());
 }
 
 TEST_F(AdSettingsTest, MalformedFileIsReportedByNameAndChangesNothing) {
@@ -353,6 +359,7 @@ TEST_F(AdSettingsTest, MalformedFileIsReportedByNameAndChangesNothing) {
         R"({"rewarded": "never", "interstital": "fails"})",
         R"({"autoClose": "soon"})",
         R"({"reward": {"amount": 1, "type": 3}})",
+        R"({"offline": "yes"})",
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);

@@ -123,7 +123,8 @@ TEST_F(KeyValueStoreTest, ValuesOfEveryKindSurviveARestartExactly) {
     EXPECT_FALSE(store.dirty());
 
     // The file is the documented readable JSON.
-    const auto doc = nlohmann::json::parse(readFile(nested));
+    const auto doc = nlohmann::json::parse(readFile(nested), nullptr, false);
+    ASSERT_FALSE(doc.is_discarded());
     EXPECT_EQ(doc["format"], "skyramp-store");
     EXPECT_EQ(doc["version"], 1);
     EXPECT_EQ(doc["values"]["Coins"]["int"], 1000);

@@ -126,8 +126,12 @@ TEST_F(RemoteConfigTest, FetchModesReportTheirStatusAndKeepValues) {
         EXPECT_FALSE(result.error.empty());
         const FetchInfo info = config.info();
         EXPECT_EQ(info.lastFetchStatus, c.status);
-        if (c.status == LastFetchStatus::Failure) EXPECT_EQ(info.failureReason, c.reason);
-        if (c.reason == FetchFailureReason::Throttled) EXPECT_GT(info.throttledEndTime, before);
+        if (c.status == LastFetchStatus::Failure) {
+            EXPECT_EQ(info.failureReason, c.reason);
+        }
+        if (c.reason == FetchFailureReason::Throttled) {
+            EXPECT_GT(info.throttledEndTime, before);
+        }
         EXPECT_FALSE(activateNow());
         EXPECT_FALSE(config.getBool("flag"));
     }

@@ -7,6 +7,9 @@
 #include "platform/core/SceneLoader.h"
 #include "platform/input/Input.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/services/AdNetwork.h"
+#include "platform/services/AnalyticsLogger.h"
+#include "platform/services/RemoteConfig.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/util/Random.h"
 
@@ -39,6 +42,15 @@ Engine::Engine(Config config) : config_(std::move(config)) {
     physics_ = std::make_unique<PhysicsWorld>();
     store_ = config_.dataDir.empty() ? std::make_unique<KeyValueStore>()
                                      : std::make_unique<KeyValueStore>(config_.dataDir / "store.json");
+    ads_ = std::make_unique<AdNetwork>();
+    remote_ = std::make_unique<RemoteConfig>();
+    if (config_.dataDir.empty()) {
+        analytics_ = std::make_unique<AnalyticsLogger>();
+    } else {
+        ads_->loadSettings(config_.dataDir / AdNetwork::kSettingsFileName);
+        remote_->serverFile(config_.dataDir / "remote-config.json");
+        analytics_ = std::make_unique<AnalyticsLogger>(config_.dataDir / "analytics.jsonl");
+    }
 }
 
 Engine::~Engine() {
@@ -47,6 +59,7 @@ Engine::~Engine() {
     store_->flush();
     scene_.reset();
     physics_.reset();
+    remote_.reset(); // joins its worker before anything it may touch goes
     currentEngine = previous_;
 }
 
@@ -85,6 +98,7 @@ void Engine::frame(double realDelta) {
     t.time += t.deltaTime;
     t.realTime += realDelta;
     ++t.frameCount;
+    ads_->update(t.realTime);
     runHooks(Hook::FrameStart);
     // 2.
     physicsSteps();

@@ -17,6 +17,9 @@ namespace eng {
 
 class PhysicsWorld;
 class KeyValueStore;
+class AdNetwork;
+class RemoteConfig;
+class AnalyticsLogger;
 
 // Runs the game: owns the scene, the scheduler, the resources, physics and the store, and steps
 // them one frame at a time. One frame, in order:
@@ -54,6 +57,10 @@ public:
     Resources& resources() { return *resources_; }
     PhysicsWorld& physics() { return *physics_; }
     KeyValueStore& store() { return *store_; }
+    // The outside services: ad network, remote configuration, analytics.
+    AdNetwork& ads() { return *ads_; }
+    RemoteConfig& remoteConfig() { return *remote_; }
+    AnalyticsLogger& analytics() { return *analytics_; }
 
     // Runs one whole frame with `realDeltaSeconds` of real time passed.
     void frame(double realDeltaSeconds);
@@ -90,6 +97,9 @@ private:
     std::unique_ptr<Resources> resources_;
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<KeyValueStore> store_;
+    std::unique_ptr<AdNetwork> ads_;
+    std::unique_ptr<RemoteConfig> remote_;
+    std::unique_ptr<AnalyticsLogger> analytics_;
     std::vector<std::pair<Hook, HookFn>> hooks_;
     std::string pendingLoad_;
     std::string lastLoadError_;

@@ -37,6 +37,14 @@ template <class T>
 struct Fields {
     std::vector<FieldInfo> fields;
     std::map<std::string, Operation, std::less<>> operations;
+    std::function<Component*()> instanceGetter;
+
+    // Names the class-wide `instance` reference so tools can reach the scene-wide instance.
+    template <class P>
+    Fields& instance(P* staticRef) {
+        instanceGetter = [staticRef]() -> Component* { return toPointer(*staticRef); };
+        return *this;
+    }
 
     template <class M, class C>
     Fields& field(std::string name, M C::*member) {
@@ -96,6 +104,11 @@ struct Fields {
     }
 
 private:
+    template <class P>
+    static Component* toPointer(P& p) {
+        if constexpr (std::is_pointer_v<P>) return p;
+        else return p.get();
+    }
     template <class B>
     static void* up(void* self) { return static_cast<B*>(static_cast<T*>(self)); }
 
@@ -119,6 +132,7 @@ struct TypeInfo {
     std::function<void*(Object*)> self; // the registered-type pointer inside an object
     std::vector<FieldInfo> fields;
     std::map<std::string, Operation, std::less<>> operations;
+    std::function<Component*()> instance; // the class-wide instance, where the class has one
 
     const FieldInfo* field(std::string_view n) const;
     const Operation* operation(std::string_view n) const;
@@ -161,6 +175,7 @@ private:
         T::reflect(f);
         info.fields = std::move(f.fields);
         info.operations = std::move(f.operations);
+        info.instance = std::move(f.instanceGetter);
     }
     const TypeInfo& add(std::unique_ptr<TypeInfo> info);
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> types_;

@@ -205,6 +205,10 @@ bool AdNetwork::loadSettings(const std::filesystem::path& file) {
         if (auto it = json.find("autoClose"); it != json.end()) next.autoCloseSeconds = readSeconds(*it, "autoClose");
         if (auto it = json.find("closeButton"); it != json.end())
             next.closeButtonSeconds = readSeconds(*it, "closeButton");
+        if (auto it = json.find("offline"); it != json.end()) {
+            if (!it->is_boolean()) throw SettingsError{"\"offline\" must be true or false"};
+            next.offline = it->get<bool>();
+        }
         if (auto it = json.find("reward"); it != json.end()) {
             if (!it->is_object()) throw SettingsError{"\"reward\" must be an object with \"amount\" and \"type\""};
             if (auto amount = it->find("amount"); amount != it->end()) {
@@ -219,7 +223,8 @@ bool AdNetwork::loadSettings(const std::filesystem::path& file) {
         }
         for (const auto& [key, value] : json.items()) {
             (void)value;
-            if (key != "loadDelay" && key != "autoClose" && key != "closeButton" && key != "reward" && !parseAdKind(key))
+            if (key != "loadDelay" && key != "autoClose" && key != "closeButton" && key != "reward" && key != "offline" &&
+                !parseAdKind(key))
                 throw SettingsError{"unknown key \"" + key + "\""};
         }
     } catch (const SettingsError& e) {
@@ -317,6 +322,10 @@ void AdNetwork::requestLoad(Id id) {
     cancelLoads(id);
     record.loaded = false;
     const double due = now_ + settings_.loadDelay[slot(record.kind)];
+    if (settings_.offline) {
+        schedule(due, Pending{id, {EventType::FailedToLoad, {kErrorNetwork, "Network error: offline."}, {}}, {}});
+        return;
+    }
     switch (settings_.behaviour[slot(record.kind)]) {
     case AdBehaviour::Loads: schedule(due, Pending{id, {EventType::Loaded, {}, {}}, {}}); break;
     case AdBehaviour::Fails:

@@ -50,9 +50,10 @@ public:
     static constexpr const char* kSettingsFileName = "ads.json";
 
     // Error codes carried by failed-to-load and failed-to-show events.
-    static constexpr int kErrorNoFill = 3;
-    static constexpr int kErrorNotReady = 1;
-    static constexpr int kErrorAlreadyShowing = 2;
+    static constexpr int kErrorNotReady = 1;       // show: the ad has not loaded
+    static constexpr int kErrorNetwork = 2;        // load: offline
+    static constexpr int kErrorNoFill = 3;         // load: behaviour "fails"
+    static constexpr int kErrorAlreadyShowing = 4; // show: another ad covers the screen
 
     AdNetwork();
     ~AdNetwork();
@@ -75,6 +76,9 @@ public:
     void setLoadDelay(AdKind kind, double seconds);
     void setLoadDelay(double seconds); // every kind
     double loadDelay(AdKind kind) const;
+    // Offline, every load fails (after its delay) whatever the slot's behaviour.
+    void setOffline(bool offline) { settings_.offline = offline; }
+    bool isOffline() const { return settings_.offline; }
     // A full-screen ad closes by itself this long after it was shown (headless runs); 0 or less
     // means it stays until closeOnScreen() (the window, where the player closes it).
     void setAutoCloseSeconds(double seconds);
@@ -89,7 +93,7 @@ public:
     // file logs an error naming the file and changes nothing. Returns false only when malformed.
     //   {"banner": "loads", "interstitial": {"behaviour": "fails", "delay": 1.5},
     //    "rewarded": "never", "loadDelay": 0.5, "autoClose": 3, "closeButton": 2,
-    //    "reward": {"amount": 1, "type": "coins"}}
+    //    "reward": {"amount": 1, "type": "coins"}, "offline": false}
     bool loadSettings(const std::filesystem::path& file);
 
     // The full-screen (interstitial or rewarded) ad covering the screen, if any.
@@ -130,6 +134,7 @@ private:
         EventType type = EventType::Loaded;
         AdError error;
         AdReward reward;
+        bool offline = false;
     };
     using Dispatch = std::function<void(const Event&)>;
     using Id = std::uint64_t;
@@ -182,6 +187,7 @@ private:
         double autoCloseSeconds = 3.0;
         double closeButtonSeconds = 2.0;
         AdReward reward;
+        bool offline = false;
     };
     Settings settings_;
     double now_ = 0;

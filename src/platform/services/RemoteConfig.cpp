@@ -239,7 +239,13 @@ TaskResult RemoteConfig::fetchNow(FetchMode mode, Values overlay, std::filesyste
         const std::string name = file.string();
         std::error_code ec;
         if (!std::filesystem::exists(file, ec)) {
-            Log::warning("Remote config server file " + name + " not found; it serves no values");
+            bool firstTime;
+            {
+                std::lock_guard lock(mutex_);
+                firstTime = warnedMissing_ != file;
+                warnedMissing_ = file;
+            }
+            if (firstTime) Log::warning("Remote config server file " + name + " not found; it serves no values");
         } else {
             std::string problem;
             try {

@@ -147,6 +147,7 @@ private:
     bool fetchedUnactivated_ = false;
     FetchInfo info_;
     std::filesystem::path serverFile_;
+    std::filesystem::path warnedMissing_; // a missing server file is reported once, not per fetch
     Values serverOverlay_;
     FetchMode mode_ = FetchMode::Success;
     DependencyStatus dependencyStatus_ = DependencyStatus::Available;

@@ -588,3 +588,13 @@ void KeyValueStore::deleteAll() {
 }
 
 } // namespace eng
+
+namespace eng {
+KeyValueStore::Kind KeyValueStore::kindOf(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return Kind::None;
+    if (std::holds_alternative<int>(it->second)) return Kind::Int;
+    if (std::holds_alternative<float>(it->second)) return Kind::Float;
+    return Kind::String;
+}
+} // namespace eng

@@ -36,6 +36,8 @@ public:
     float getFloat(const std::string& key, float def = 0.f) const;
     std::string getString(const std::string& key, const std::string& def = "") const;
     bool hasKey(const std::string& key) const;
+    enum class Kind { None, Int, Float, String };
+    Kind kindOf(const std::string& key) const;
 
     void setInt(const std::string& key, int value);
     void setFloat(const std::string& key, float value);

@@ -1,0 +1,300 @@
+#include "app/Driver.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "platform/core/Log.h"
+#include "platform/core/SceneLoader.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/input/Input.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/services/AdNetwork.h"
+#include "platform/services/AnalyticsLogger.h"
+#include "platform/services/RemoteConfig.h"
+#include "platform/store/KeyValueStore.h"
+
+namespace app {
+
+using json = nlohmann::json;
+
+namespace {
+
+const json& need(const json& cmd, const char* key) {
+    if (!cmd.contains(key)) throw CommandError(std::string("missing \"") + key + "\"");
+    return cmd[key];
+}
+
+std::string needString(const json& cmd, const char* key) {
+    const json& v = need(cmd, key);
+    if (!v.is_string()) throw CommandError(std::string("\"") + key + "\" must be a string");
+    return v.get<std::string>();
+}
+
+eng::Vec3 needVec3(const json& cmd, const char* key) {
+    const json& v = need(cmd, key);
+    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+        throw CommandError(std::string("\"") + key + "\" must be a list of 3 numbers");
+    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+}
+
+json vec(const eng::Vec3& v) { return json::array({v.x, v.y, v.z}); }
+
+// References in answers read as object paths (or resource paths); in commands as {"ref": path}.
+class PathResolver : public eng::RefResolver {
+public:
+    explicit PathResolver(eng::Engine& e) : engine_(e) {}
+    eng::Object* resolve(const json& ref) override {
+        std::string path;
+        if (ref.is_string()) path = ref.get<std::string>();
+        else if (ref.is_object() && ref.contains("ref") && ref["ref"].is_string()) path = ref["ref"].get<std::string>();
+        else if (ref.is_object() && ref.contains("prefab") && ref["prefab"].is_string())
+            return engine_.resources().require(ref["prefab"].get<std::string>());
+        else eng::dataError("expected an object path or {\"ref\": path}");
+        if (eng::GameObject* g = engine_.scene().findIncludingInactive(path)) return g;
+        eng::dataError("no object at \"" + path + "\"");
+    }
+    eng::Object* asset(const std::string& path) override { return engine_.resources().require(path); }
+    json describe(const eng::Object* o) const override {
+        if (!o) return nullptr;
+        if (auto* g = dynamic_cast<const eng::GameObject*>(o)) return g->isTemplate() ? json(engine_.resources().pathOf(g)) : json(g->path());
+        if (auto* c = dynamic_cast<const eng::Component*>(o)) return c->gameObject().path();
+        const std::string p = engine_.resources().pathOf(o);
+        return p.empty() ? json(o->name()) : json(p);
+    }
+
+private:
+    eng::Engine& engine_;
+};
+
+} // namespace
+
+Driver::Driver(eng::Engine& engine, double frameTime, FrameRunner runFrame)
+    : engine_(engine), dt_(frameTime), runFrame_(std::move(runFrame)) {
+    addCoreCommands();
+    addServiceCommands();
+}
+
+void Driver::addCommand(const std::string& name, Handler handler) { commands_[name] = std::move(handler); }
+
+json Driver::executeLine(const std::string& line) {
+    json cmd;
+    try {
+        cmd = json::parse(line);
+    } catch (const json::parse_error& e) {
+        return {{"ok", false}, {"error", std::string("not a JSON command: ") + e.what()}};
+    }
+    return execute(cmd);
+}
+
+json Driver::execute(const json& cmd) {
+    try {
+        if (!cmd.is_object()) throw CommandError("a command must be a JSON object");
+        const std::string name = needString(cmd, "cmd");
+        auto it = commands_.find(name);
+        if (it == commands_.end()) throw CommandError("unknown command \"" + name + "\"");
+        json answer = it->second(cmd);
+        if (answer.is_null()) answer = json::object();
+        answer["ok"] = true;
+        return answer;
+    } catch (const std::exception& e) {
+        return {{"ok", false}, {"error", e.what()}};
+    }
+}
+
+int Driver::serve(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (!quit_ && std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        out << executeLine(line).dump() << '\n' << std::flush;
+        if (engine_.quitRequested()) break;
+    }
+    return 0;
+}
+
+bool Driver::runFrames(long frames) {
+    for (long i = 0; i < frames; ++i) {
+        if (!runFrame_(dt_)) return false;
+        if (engine_.quitRequested()) return false;
+    }
+    return true;
+}
+
+eng::Component* Driver::findComponent(const std::string& typeName) const {
+    const eng::TypeInfo* type = eng::TypeRegistry::instance().find(typeName);
+    if (!type || type->kind != eng::TypeInfo::Kind::Component) throw CommandError("unknown component type \"" + typeName + "\"");
+    if (type->instance)
+        if (eng::Component* c = type->instance(); c && c->alive()) return c;
+    eng::Component* inactive = nullptr;
+    for (eng::Component* c : engine_.scene().components()) {
+        if (!c->alive() || &c->type() != type) continue;
+        if (c->gameObject().activeInHierarchy()) return c;
+        if (!inactive) inactive = c;
+    }
+    if (inactive) return inactive;
+    throw CommandError("no " + typeName + " in the loaded scene");
+}
+
+eng::GameObject* Driver::findObject(const json& cmd) const {
+    eng::GameObject* g = nullptr;
+    if (cmd.contains("path")) {
+        const std::string path = needString(cmd, "path");
+        g = engine_.scene().findIncludingInactive(path);
+        if (!g) throw CommandError("no object at \"" + path + "\"");
+    } else if (cmd.contains("tag")) {
+        const std::string tag = needString(cmd, "tag");
+        g = engine_.scene().findWithTag(tag);
+        if (!g) throw CommandError("no active object tagged \"" + tag + "\"");
+    } else {
+        throw CommandError("give \"path\" or \"tag\"");
+    }
+    return g;
+}
+
+void Driver::addCoreCommands() {
+    addCommand("load", [this](const json& cmd) -> json {
+        const std::string scene = needString(cmd, "scene");
+        if (!engine_.loadSceneNow(scene)) throw CommandError(engine_.lastLoadError());
+        runFrames(1); // the scene's first frame
+        return {{"scene", engine_.scene().name()}};
+    });
+    addCommand("run", [this](const json& cmd) -> json {
+        long frames = 0;
+        if (cmd.contains("frames")) {
+            const json& f = cmd["frames"];
+            if (!f.is_number_integer() || f.get<long>() < 0) throw CommandError("\"frames\" must be a whole number >= 0");
+            frames = f.get<long>();
+        } else {
+            const json& s = need(cmd, "seconds");
+            if (!s.is_number() || s.get<double>() < 0) throw CommandError("\"seconds\" must be a number >= 0");
+            frames = std::lround(s.get<double>() / dt_);
+        }
+        runFrames(frames);
+        const auto& t = eng::Time::state();
+        return {{"time", t.time}, {"realTime", t.realTime}, {"frame", t.frameCount}};
+    });
+    addCommand("set", [this](const json& cmd) -> json {
+        const std::string key = needString(cmd, "key");
+        auto& store = engine_.store();
+        if (cmd.contains("int")) {
+            if (!cmd["int"].is_number_integer()) throw CommandError("\"int\" must be a whole number");
+            store.setInt(key, cmd["int"].get<int>());
+        } else if (cmd.contains("float")) {
+            if (!cmd["float"].is_number()) throw CommandError("\"float\" must be a number");
+            store.setFloat(key, cmd["float"].get<float>());
+        } else if (cmd.contains("string")) {
+            if (!cmd["string"].is_string()) throw CommandError("\"string\" must be a string");
+            store.setString(key, cmd["string"].get<std::string>());
+        } else {
+            throw CommandError("give one of \"int\", \"float\" or \"string\"");
+        }
+        store.flush();
+        return {};
+    });
+    addCommand("get", [this](const json& cmd) -> json {
+        const std::string key = needString(cmd, "key");
+        auto& store = engine_.store();
+        switch (store.kindOf(key)) {
+        case eng::KeyValueStore::Kind::Int: return {{"int", store.getInt(key)}};
+        case eng::KeyValueStore::Kind::Float: return {{"float", store.getFloat(key)}};
+        case eng::KeyValueStore::Kind::String: return {{"string", store.getString(key)}};
+        case eng::KeyValueStore::Kind::None: break;
+        }
+        return {{"absent", true}};
+    });
+    addCommand("call", [this](const json& cmd) -> json {
+        eng::Component* c = findComponent(needString(cmd, "component"));
+        const std::string method = needString(cmd, "method");
+        if (!c->hasOperation(method)) throw CommandError(c->typeName() + " has no operation \"" + method + "\"");
+        json value = c->call(method, cmd.contains("args") ? cmd["args"] : json());
+        return value.is_null() ? json::object() : json{{"value", value}};
+    });
+    addCommand("field", [this](const json& cmd) -> json {
+        eng::Component* c = findComponent(needString(cmd, "component"));
+        const std::string name = needString(cmd, "name");
+        const eng::FieldInfo* f = c->type().field(name);
+        if (!f) throw CommandError(c->typeName() + " has no field \"" + name + "\"");
+        PathResolver paths(engine_);
+        return {{"value", f->write(c->type().self(c), &paths)}};
+    });
+    addCommand("setfield", [this](const json& cmd) -> json {
+        eng::Component* c = findComponent(needString(cmd, "component"));
+        const std::string name = needString(cmd, "name");
+        const eng::FieldInfo* f = c->type().field(name);
+        if (!f) throw CommandError(c->typeName() + " has no field \"" + name + "\"");
+        PathResolver paths(engine_);
+        try {
+            f->read(c->type().self(c), need(cmd, "value"), paths);
+        } catch (const eng::DataError& e) {
+            throw CommandError(c->typeName() + "." + name + ": " + e.what());
+        } catch (const eng::LoadError& e) {
+            throw CommandError(e.what());
+        }
+        return {};
+    });
+    addCommand("object", [this](const json& cmd) -> json {
+        eng::GameObject* g = findObject(cmd);
+        json comps = json::array();
+        for (const auto& c : g->components())
+            if (c->alive()) comps.push_back(c->typeName());
+        return {{"path", g->path()}, {"active", g->activeSelf()}, {"activeInHierarchy", g->activeInHierarchy()},
+                {"position", vec(g->transform().position())}, {"euler", vec(g->transform().eulerAngles())},
+                {"tag", g->tag()}, {"components", comps}};
+    });
+    addCommand("events", [this](const json&) -> json { return {{"events", engine_.analytics().events()}}; });
+    addCommand("resources", [this](const json&) -> json { return {{"loaded", engine_.resources().loadedSinceSceneStart()}}; });
+    addCommand("key", [](const json& cmd) -> json {
+        const std::string key = needString(cmd, "key");
+        const json& down = need(cmd, "down");
+        if (!down.is_boolean()) throw CommandError("\"down\" must be true or false");
+        eng::Input::setKey(key, down.get<bool>());
+        return {};
+    });
+    addCommand("move", [this](const json& cmd) -> json {
+        eng::GameObject* g = findObject(cmd);
+        g->transform().setPosition(needVec3(cmd, "position"));
+        if (cmd.contains("euler")) g->transform().setEulerAngles(needVec3(cmd, "euler"));
+        return {};
+    });
+    addCommand("quit", [this](const json&) -> json {
+        quit_ = true;
+        return {};
+    });
+}
+
+void Driver::addServiceCommands() {
+    addCommand("ads", [this](const json& cmd) -> json {
+        for (const char* slot : {"banner", "interstitial", "rewarded"}) {
+            if (!cmd.contains(slot)) continue;
+            const auto kind = eng::parseAdKind(slot);
+            const json& v = cmd[slot];
+            const auto behaviour = v.is_string() ? eng::parseAdBehaviour(v.get<std::string>()) : std::nullopt;
+            if (!behaviour) throw CommandError(std::string("\"") + slot + "\" must be \"loads\", \"fails\" or \"never\"");
+            engine_.ads().setBehaviour(*kind, *behaviour);
+        }
+        return {};
+    });
+    addCommand("adshown", [this](const json&) -> json {
+        json shown = json::object();
+        for (const char* label : {"banner", "menu", "video", "rewarded"}) shown[label] = engine_.ads().shownCount(label);
+        const auto on = engine_.ads().onScreen();
+        return {{"onScreen", on ? json(*on) : json(nullptr)}, {"shown", shown}};
+    });
+    addCommand("closead", [this](const json& cmd) -> json {
+        const bool reward = cmd.contains("reward") ? cmd["reward"].is_boolean() && cmd["reward"].get<bool>() : true;
+        if (!engine_.ads().closeOnScreen(reward)) throw CommandError("no ad is on screen");
+        return {};
+    });
+    addCommand("remote", [this](const json& cmd) -> json {
+        auto& rc = engine_.remoteConfig();
+        if (cmd.contains("values") && !rc.setServerValues(cmd["values"])) throw CommandError("\"values\" must be an object of flags, numbers and strings");
+        if (cmd.contains("fetch")) {
+            const std::string mode = needString(cmd, "fetch");
+            const auto m = eng::parseFetchMode(mode);
+            if (!m) throw CommandError("\"fetch\" must be \"success\", \"failure\", \"throttled\" or \"pending\"");
+            rc.setFetchMode(*m);
+        }
+        return {};
+    });
+}
+
+} // namespace app
