@@ -48,8 +48,8 @@ Engine::Engine(Config config) : config_(std::move(config)) {
         analytics_ = std::make_unique<AnalyticsLogger>();
     } else {
         ads_->loadSettings(config_.dataDir / AdNetwork::kSettingsFileName);
-        remote_->serverFile(config_.dataDir / "remote-config.json");
-        analytics_ = std::make_unique<AnalyticsLogger>(config_.dataDir / "analytics.jsonl");
+        remote_->serverFile(config_.dataDir / RemoteConfig::kServerFileName);
+        analytics_ = std::make_unique<AnalyticsLogger>(config_.dataDir / AnalyticsLogger::kFileName);
     }
 }
 

@@ -49,6 +49,13 @@ public:
     // Conventional name of the settings file in the data directory.
     static constexpr const char* kSettingsFileName = "ads.json";
 
+    // The network's published test identifiers: they answer like any other unit here, and a game
+    // switches to them so development builds never touch its real units.
+    static constexpr const char* kTestAppId = "test-app-0000000000";
+    static constexpr const char* kTestBannerUnitId = "test-banner-0000000001";
+    static constexpr const char* kTestInterstitialUnitId = "test-interstitial-0000000002";
+    static constexpr const char* kTestRewardedUnitId = "test-rewarded-0000000003";
+
     // Error codes carried by failed-to-load and failed-to-show events.
     static constexpr int kErrorNotReady = 1;       // show: the ad has not loaded
     static constexpr int kErrorNetwork = 2;        // load: offline

@@ -20,3 +20,20 @@ void Recorder::reflect(eng::Fields<Recorder>& f) {
 ENG_REGISTER_COMPONENT(Recorder)
 
 } // namespace enginetest
+
+namespace enginetest {
+void TestSet::reflect(eng::Fields<TestSet>& f) {
+    f.field("prefabs", &TestSet::prefabs).field("weight", &TestSet::weight);
+}
+ENG_REGISTER_ASSET(TestSet)
+
+void Holder::reflect(eng::Fields<Holder>& f) {
+    f.field("target", &Holder::target)
+        .field("recorder", &Holder::recorder)
+        .field("set", &Holder::set)
+        .field("records", &Holder::records)
+        .field("offset", &Holder::offset)
+        .field("flag", &Holder::flag);
+}
+ENG_REGISTER_COMPONENT(Holder)
+} // namespace enginetest

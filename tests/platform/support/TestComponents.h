@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Asset.h"
 #include "platform/core/Component.h"
 #include "platform/core/TypeRegistry.h"
 namespace eng { class Collider; }
@@ -35,6 +36,35 @@ public:
     void add(int n) { count += n; }
     int twice(int n) const { return 2 * n; }
     void note(const std::string& what) { journal().push_back(label + ":" + what); }
+};
+
+} // namespace enginetest
+
+namespace enginetest {
+
+struct PlacementRecord {
+    std::vector<eng::Ref<eng::GameObject>> markers;
+    static void reflect(eng::Fields<PlacementRecord>& f) { f.field("markers", &PlacementRecord::markers); }
+};
+
+// A resource record with templates, like a level's object set.
+class TestSet : public eng::Asset {
+    ENG_TYPE(TestSet)
+public:
+    std::vector<eng::Ref<eng::GameObject>> prefabs;
+    float weight = 1.0f;
+};
+
+// Holds references of every kind, to check the loader and the copier.
+class Holder : public eng::Component {
+    ENG_TYPE(Holder)
+public:
+    eng::Ref<eng::GameObject> target;
+    eng::Ref<Recorder> recorder;
+    eng::Ref<TestSet> set;
+    std::vector<PlacementRecord> records;
+    eng::Vec3 offset{0, 0, 0};
+    bool flag = false;
 };
 
 } // namespace enginetest
