@@ -28,6 +28,7 @@ std::string CommandLine::usage() {
     return "usage: skyramp [options]\n"
            "  --headless            run without a window: JSON commands on stdin, answers on stdout\n"
            "  --data-dir DIR        where progress and settings are kept (default $XDG_DATA_HOME/skyramp)\n"
+           "  --assets DIR          read scenes and resources from DIR\n"
            "  --seed N              seed the random generator (repeatable runs)\n"
            "  --dt SECONDS          frame time of the headless driver (default 1/60)\n"
            "  --scene NAME          start at this scene\n"
@@ -58,6 +59,11 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
             if (!v) return std::nullopt;
             if (v->empty()) { error = "--data-dir needs a directory"; return std::nullopt; }
             c.dataDir = *v;
+        } else if (a == "--assets") {
+            auto v = value("a directory");
+            if (!v) return std::nullopt;
+            if (!std::filesystem::is_directory(*v)) { error = "--assets: \"" + *v + "\" is not a directory"; return std::nullopt; }
+            c.assetDir = *v;
         } else if (a == "--seed") {
             auto v = value("a whole number");
             if (!v) return std::nullopt;

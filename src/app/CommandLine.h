@@ -13,6 +13,7 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::filesystem::path dataDir;
+    std::filesystem::path assetDir; // empty: the game's own assets
     std::uint32_t seed = 0;
     double frameTime = 1.0 / 60.0;
     std::string scene;

@@ -13,6 +13,7 @@ namespace {
 int runHeadless(const app::CommandLine& cl) {
     eng::Engine::Config config;
     config.dataDir = cl.dataDir;
+    if (!cl.assetDir.empty()) config.assetDir = cl.assetDir;
     config.seed = cl.seed;
     config.headless = true;
     eng::Engine engine(config);

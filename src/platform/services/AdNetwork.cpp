@@ -260,10 +260,16 @@ void AdNetwork::closeScreen(bool reward) {
     screen_.reset();
     if (!ads_.count(screen.ad)) return;
     if (screen.info.kind == AdKind::Rewarded && reward) {
-        Pending paid{screen.ad, {EventType::EarnedReward, {}, settings_.reward}, {}};
+        Pending paid;
+        paid.ad = screen.ad;
+        paid.event.type = EventType::EarnedReward;
+        paid.event.reward = settings_.reward;
         schedule(now_, std::move(paid));
     }
-    schedule(now_, Pending{screen.ad, {EventType::Closed, {}, {}}, {}});
+    Pending closed;
+    closed.ad = screen.ad;
+    closed.event.type = EventType::Closed;
+    schedule(now_, std::move(closed));
 }
 
 int AdNetwork::shownCount(std::string_view label) const {

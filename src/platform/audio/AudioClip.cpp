@@ -1,0 +1,187 @@
+#include "platform/audio/AudioClip.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "platform/core/Resources.h"
+
+namespace eng {
+
+void AudioClip::reflect(Fields<AudioClip>& f) {
+    f.field("length", &AudioClip::length_)
+        .field("sampleRate", &AudioClip::sampleRate_)
+        .field("channels", &AudioClip::channels_);
+}
+ENG_REGISTER_ASSET(AudioClip)
+
+namespace {
+
+[[maybe_unused]] const bool wavLoaderRegistered = [] {
+    Resources::registerFileLoader(".wav", "AudioClip",
+                                  [](const std::filesystem::path& file, std::string& problem) -> std::unique_ptr<Asset> {
+                                      return AudioClip::loadWav(file, problem);
+                                  });
+    return true;
+}();
+
+constexpr std::size_t kMaxWavBytes = std::size_t(1) << 30;
+
+std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t u32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+bool is(const std::uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
+std::string idText(const std::uint8_t* p) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s += (p[i] >= 0x20 && p[i] < 0x7f) ? static_cast<char>(p[i]) : '?';
+    return s;
+}
+
+float decode(const std::uint8_t* p, int format, int bits) {
+    if (format == 3) {
+        if (bits == 32) {
+            float f;
+            const std::uint32_t v = u32(p);
+            std::memcpy(&f, &v, 4);
+            return f;
+        }
+        const std::uint64_t v = static_cast<std::uint64_t>(u32(p)) | (static_cast<std::uint64_t>(u32(p + 4)) << 32);
+        double d;
+        std::memcpy(&d, &v, 8);
+        return static_cast<float>(d);
+    }
+    switch (bits) {
+    case 8: return (static_cast<float>(p[0]) - 128.0f) / 128.0f;
+    case 16: return static_cast<float>(static_cast<std::int16_t>(u16(p))) / 32768.0f;
+    case 24: {
+        std::int32_t v = static_cast<std::int32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
+        if (v & 0x800000) v -= 0x1000000;
+        return static_cast<float>(v) / 8388608.0f;
+    }
+    default: return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(u32(p))) / 2147483648.0);
+    }
+}
+
+} // namespace
+
+std::size_t AudioClip::frameCount() const {
+    return samples_ && channels_ > 0 ? samples_->size() / static_cast<std::size_t>(channels_) : 0;
+}
+
+void AudioClip::setSamples(std::vector<float> interleaved, int channels, int sampleRate) {
+    channels_ = channels < 1 ? 1 : channels;
+    sampleRate_ = sampleRate < 1 ? 1 : sampleRate;
+    interleaved.resize(interleaved.size() - interleaved.size() % static_cast<std::size_t>(channels_));
+    length_ = static_cast<float>(static_cast<double>(interleaved.size() / static_cast<std::size_t>(channels_)) / sampleRate_);
+    samples_ = std::make_shared<const std::vector<float>>(std::move(interleaved));
+}
+
+void AudioClip::setLength(float seconds) {
+    length_ = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+    samples_.reset();
+}
+
+void AudioClip::loaded() {
+    // Record files give only the length; keep the rest sane for the mixer.
+    if (!std::isfinite(length_) || length_ < 0.0f) length_ = 0.0f;
+    if (channels_ < 1) channels_ = 1;
+    if (sampleRate_ < 1) sampleRate_ = 44100;
+}
+
+std::unique_ptr<AudioClip> AudioClip::fromWav(const std::uint8_t* data, std::size_t size, std::string& problem) {
+    const auto fail = [&](std::string why) -> std::unique_ptr<AudioClip> {
+        problem = std::move(why);
+        return nullptr;
+    };
+    if (size < 12) return fail("too short for a WAVE file (" + std::to_string(size) + " bytes)");
+    if (!is(data, "RIFF") || !is(data + 8, "WAVE")) return fail("not a RIFF/WAVE file");
+
+    const std::uint8_t* fmt = nullptr;
+    std::uint32_t fmtSize = 0;
+    const std::uint8_t* pcm = nullptr;
+    std::uint32_t pcmSize = 0;
+    std::size_t off = 12;
+    while (off + 8 <= size) {
+        const std::uint8_t* chunk = data + off;
+        const std::uint32_t csize = u32(chunk + 4);
+        const std::size_t available = size - off - 8;
+        if (csize > available) {
+            if (is(chunk, "data"))
+                return fail("truncated: the data chunk declares " + std::to_string(csize) + " bytes but only " +
+                            std::to_string(available) + " follow");
+            return fail("truncated: chunk \"" + idText(chunk) + "\" runs past the end of the file");
+        }
+        if (is(chunk, "fmt ")) {
+            fmt = chunk + 8;
+            fmtSize = csize;
+        } else if (is(chunk, "data") && !pcm) {
+            pcm = chunk + 8;
+            pcmSize = csize;
+        }
+        off += 8 + static_cast<std::size_t>(csize) + (csize & 1u);
+    }
+    if (!fmt) return fail("no \"fmt \" chunk");
+    if (fmtSize < 16) return fail("the \"fmt \" chunk is too short (" + std::to_string(fmtSize) + " bytes)");
+    if (!pcm) return fail("no \"data\" chunk");
+
+    int format = u16(fmt);
+    const int channels = u16(fmt + 2);
+    const std::uint32_t rate = u32(fmt + 4);
+    const int blockAlign = u16(fmt + 12);
+    const int bits = u16(fmt + 14);
+    if (format == 0xFFFE) {
+        if (fmtSize < 40) return fail("extensible format without its sub-format");
+        format = u16(fmt + 24);
+    }
+    if (channels < 1 || channels > 16) return fail("unsupported channel count " + std::to_string(channels));
+    if (rate < 1 || rate > 768000) return fail("unsupported sample rate " + std::to_string(rate));
+    const bool pcmOk = format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    const bool floatOk = format == 3 && (bits == 32 || bits == 64);
+    if (!pcmOk && !floatOk)
+        return fail("unsupported sample format (format code " + std::to_string(format) + ", " + std::to_string(bits) +
+                    " bits); PCM 8/16/24/32-bit and 32/64-bit float are read");
+    const int bytesPerSample = bits / 8;
+    if (blockAlign != channels * bytesPerSample)
+        return fail("inconsistent block size " + std::to_string(blockAlign) + " for " + std::to_string(channels) +
+                    " channels of " + std::to_string(bits) + " bits");
+    if (pcmSize % static_cast<std::uint32_t>(blockAlign) != 0)
+        return fail("the data chunk (" + std::to_string(pcmSize) + " bytes) is not a whole number of " +
+                    std::to_string(blockAlign) + "-byte frames");
+
+    const std::size_t count = pcmSize / static_cast<std::size_t>(bytesPerSample);
+    std::vector<float> samples(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float v = decode(pcm + i * static_cast<std::size_t>(bytesPerSample), format, bits);
+        // Non-finite floats would poison the whole mix.
+        samples[i] = std::isfinite(v) ? v : 0.0f;
+    }
+    auto clip = std::make_unique<AudioClip>();
+    clip->setSamples(std::move(samples), channels, static_cast<int>(rate));
+    return clip;
+}
+
+std::unique_ptr<AudioClip> AudioClip::loadWav(const std::filesystem::path& file, std::string& problem) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) {
+        problem = "cannot read the file: " + ec.message();
+        return nullptr;
+    }
+    if (size > kMaxWavBytes) {
+        problem = "the file is larger than 1 GiB";
+        return nullptr;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        problem = "cannot read the file";
+        return nullptr;
+    }
+    auto clip = fromWav(bytes.data(), bytes.size(), problem);
+    if (clip) clip->setName(file.stem().string());
+    return clip;
+}
+
+} // namespace eng

@@ -1,0 +1,48 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Asset.h"
+#include "platform/core/TypeRegistry.h"
+
+namespace eng {
+
+// A sound: its length, and (when read from a .wav file) its samples as floats -1..1, interleaved
+// by channel. A record file may give just a length ({"type": "AudioClip", "fields": {"length":
+// 2.5}}): such a clip plays for that long in silence, which is all the game logic needs.
+// Resources read "<path>.wav" files through the loader registered here.
+class AudioClip : public Asset {
+    ENG_TYPE(AudioClip)
+public:
+    float length() const { return length_; } // seconds
+    int sampleRate() const { return sampleRate_; }
+    int channels() const { return channels_; }
+    std::size_t frameCount() const;
+    bool hasSamples() const { return samples_ && !samples_->empty(); }
+    // Shared so that the mixer can keep reading while the game goes on.
+    const std::shared_ptr<const std::vector<float>>& samples() const { return samples_; }
+
+    // Replaces the sound; the length follows from the frames. Channels and rate below 1 become 1.
+    void setSamples(std::vector<float> interleaved, int channels, int sampleRate);
+    // A silent clip of this length.
+    void setLength(float seconds);
+
+    // RIFF/WAVE: PCM 8, 16, 24 or 32 bit, or 32/64-bit float, any channel count up to 16. Null
+    // with `problem` saying what is wrong when the bytes are not such a file.
+    static std::unique_ptr<AudioClip> fromWav(const std::uint8_t* data, std::size_t size, std::string& problem);
+    static std::unique_ptr<AudioClip> loadWav(const std::filesystem::path& file, std::string& problem);
+
+    void loaded() override;
+
+private:
+    float length_ = 0.0f;
+    int sampleRate_ = 44100;
+    int channels_ = 1;
+    std::shared_ptr<const std::vector<float>> samples_;
+};
+
+} // namespace eng

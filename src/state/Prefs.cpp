@@ -1,0 +1,32 @@
+#include "state/Prefs.h"
+
+#include "platform/core/Engine.h"
+#include "platform/store/KeyValueStore.h"
+
+namespace state {
+namespace {
+eng::KeyValueStore& store() { return eng::Engine::current().store(); }
+} // namespace
+
+int Prefs::get(const IntKey& k) { return store().getInt(k.name, k.absent); }
+int Prefs::get(const IntKey& k, int def) { return store().getInt(k.name, def); }
+float Prefs::get(const FloatKey& k) { return store().getFloat(k.name, k.absent); }
+std::string Prefs::get(const StringKey& k) { return store().getString(k.name, k.absent); }
+void Prefs::set(const IntKey& k, int v) { store().setInt(k.name, v); }
+void Prefs::set(const FloatKey& k, float v) { store().setFloat(k.name, v); }
+void Prefs::set(const StringKey& k, const std::string& v) { store().setString(k.name, v); }
+bool Prefs::has(const IntKey& k) { return store().hasKey(k.name); }
+bool Prefs::has(const StringKey& k) { return store().hasKey(k.name); }
+
+int Prefs::starterMode(int mode) { return store().getInt(keys::starterMode(mode), 0); }
+void Prefs::setStarterMode(int mode, int index) { store().setInt(keys::starterMode(mode), index); }
+bool Prefs::levelUnlocked(int mode, int index) {
+    return index == 0 || store().getString(keys::levelLock(mode, index)) == words::unlock;
+}
+void Prefs::unlockLevel(int mode, int index) { store().setString(keys::levelLock(mode, index), words::unlock); }
+bool Prefs::carOwned(int n) { return n == 0 || store().getString(keys::car(n)) == words::unlocked; }
+void Prefs::ownCar(int n) { store().setString(keys::car(n), words::unlocked); }
+bool Prefs::modeUnlocked(int mode) { return store().getString(keys::modeLock(mode)) == words::unlock; }
+void Prefs::unlockMode(int mode) { store().setString(keys::modeLock(mode), words::unlock); }
+
+} // namespace state

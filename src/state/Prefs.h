@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+
+#include "state/Keys.h"
+
+namespace state {
+
+// Typed reads and writes of the stored keys on the running engine's store. A read of a key
+// never written gives the key's absent value unless the caller names its own default.
+class Prefs {
+public:
+    static int get(const IntKey& k);
+    static int get(const IntKey& k, int def);
+    static float get(const FloatKey& k);
+    static std::string get(const StringKey& k);
+    static void set(const IntKey& k, int v);
+    static void set(const FloatKey& k, float v);
+    static void set(const StringKey& k, const std::string& v);
+    static bool has(const IntKey& k);
+    static bool has(const StringKey& k);
+
+    // Prefixed keys (see keys::starterMode, levelLock, car, modeLock).
+    static int starterMode(int mode);
+    static void setStarterMode(int mode, int index);
+    static bool levelUnlocked(int mode, int index); // index 0 is always open
+    static void unlockLevel(int mode, int index);
+    static bool carOwned(int n);                    // car 0 is always owned
+    static void ownCar(int n);
+    static bool modeUnlocked(int mode);
+    static void unlockMode(int mode);
+};
+
+} // namespace state
