@@ -67,15 +67,17 @@ TEST_F(SceneLoadTest, MalformedFilesFailWithOneErrorAndTheOldSceneStays) {
     ASSERT_TRUE(engine->loadSceneNow("Second"));
     struct Case {
         const char* scene;
+        const char* file; // the file the problem is in
         const char* location;
         const char* problem;
     };
     const Case cases[] = {
-        {"BadRef", "/objects/0/components/0/fields/target", "no object or component with id or path \"nobody\""},
-        {"BadType", "/objects/0/components/0/fields/flag", "expected true or false"},
-        {"BadJson", "byte", "not valid JSON"},
-        {"BadComponent", "/objects/1/components/0/type", "unknown component type \"NoSuchThing\""},
-        {"Missing", "", "no such scene"},
+        {"BadRef", "BadRef.json", "/objects/0/components/0/fields/target", "no object or component with id or path \"nobody\""},
+        {"BadType", "BadType.json", "/objects/0/components/0/fields/flag", "expected true or false"},
+        {"BadJson", "BadJson.json", "byte", "not valid JSON"},
+        {"BadComponent", "BadComponent.json", "/objects/1/components/0/type", "unknown component type \"NoSuchThing\""},
+        {"Missing", "Missing.json", "", "no such scene"},
+        {"SelfInclude", "Parts/Loop.json", "/include/0", "includes itself"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);
@@ -83,7 +85,7 @@ TEST_F(SceneLoadTest, MalformedFilesFailWithOneErrorAndTheOldSceneStays) {
         journal().clear();
         EXPECT_FALSE(engine->loadSceneNow(c.scene));
         const std::string& err = engine->lastLoadError();
-        EXPECT_NE(err.find(std::string(c.scene) + ".json"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.file), std::string::npos) << err;
         EXPECT_NE(err.find(c.location), std::string::npos) << err;
         EXPECT_NE(err.find(c.problem), std::string::npos) << err;
         EXPECT_EQ(log.lines().size(), 1u);
@@ -104,4 +106,13 @@ TEST_F(SceneLoadTest, ResourcesAreSharedAndListedInRequestOrder) {
     EXPECT_EQ(log.lines().size(), 2u);
     EXPECT_EQ(engine->resources().loadedSinceSceneStart(),
               (std::vector<std::string>{"Props/Set", "Props/Set", "Props/Nothing", "../scenes/Basic"}));
+}
+
+TEST_F(SceneLoadTest, ScenePartsShareOneIdSpace) {
+    ASSERT_TRUE(engine->loadSceneNow("Composed")) << engine->lastLoadError();
+    auto* h = scene().findObjectOfType<Holder>();
+    ASSERT_TRUE(h && h->target);
+    EXPECT_EQ(h->target->name(), "MarkerA");
+    // Parts come first, in order, then the file's own objects.
+    EXPECT_EQ(scene().roots().front()->name(), "MarkerA");
 }

@@ -19,9 +19,10 @@ namespace {
 
 // Reads one file: first every object and component is created, then fields are read, so that
 // references may point forwards.
-class Builder : public RefResolver {
+class Builder : public RefResolverBuilder {
 public:
     Builder(std::string file, Resources& res) : file_(std::move(file)), res_(res) {}
+    void setFile(std::string file) { file_ = std::move(file); }
 
     ObjectTree build(const json& desc, const std::string& loc) {
         ObjectTree tree;
@@ -35,13 +36,12 @@ public:
             for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
                 const std::string loc = p.location + "/" + it.key();
                 const FieldInfo* f = t.field(it.key());
+                file_ = p.file;
                 if (!f) fail(loc, t.name + " has no field \"" + it.key() + "\"");
                 try {
                     f->read(t.self(p.component), it.value(), *this);
                 } catch (const DataError& e) {
                     fail(loc, t.name + "." + it.key() + ": " + e.what());
-                } catch (const LoadError&) {
-                    throw;
                 }
             }
         }
@@ -79,6 +79,7 @@ private:
         Component* component;
         const json* fields;
         std::string location;
+        std::string file;
     };
 
     template <class T>
@@ -170,7 +171,7 @@ private:
         if (c.contains("id")) addId(c["id"], loc + "/id", comp);
         if (c.contains("fields")) {
             if (!c["fields"].is_object()) fail(loc + "/fields", "expected an object of field values");
-            pendingFields_.push_back({comp, &c["fields"], loc + "/fields"});
+            pendingFields_.push_back({comp, &c["fields"], loc + "/fields", file_});
         }
     }
 
@@ -206,17 +207,50 @@ SceneLoader::Result SceneLoader::loadFile(const std::filesystem::path& file, Res
 
 SceneLoader::Result SceneLoader::loadJson(const json& doc, const std::string& file, Resources& resources) {
     if (!doc.is_object()) throw LoadError(file, "/", "a scene file must be a JSON object");
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "objects" && it.key() != "render" && it.key() != "comment" && it.key() != "scene")
-            throw LoadError(file, "/" + it.key(), "unknown key \"" + it.key() + "\"");
-    if (!doc.contains("objects") || !doc["objects"].is_array()) throw LoadError(file, "/objects", "expected a list of objects");
     Builder b(file, resources);
     Result r;
-    const json& objs = doc["objects"];
-    for (std::size_t i = 0; i < objs.size(); ++i) r.roots.push_back(b.build(objs[i], "/objects/" + std::to_string(i)));
+    std::vector<std::string> chain{file};
+    addParts(doc, file, resources, b, r, chain);
     b.readAllFields();
-    if (doc.contains("render")) r.render = doc["render"];
     return r;
+}
+
+// A scene may be split into parts: {"include": ["Levels/Markers", ...]} reads those files (from
+// the scenes folder, without extension) first, in order, and every part shares one id space.
+void SceneLoader::addParts(const json& doc, const std::string& file, Resources& resources, RefResolverBuilder& builder,
+                           Result& r, std::vector<std::string>& chain) {
+    auto& b = static_cast<Builder&>(builder);
+    if (!doc.is_object()) throw LoadError(file, "/", "a scene file must be a JSON object");
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "objects" && it.key() != "render" && it.key() != "comment" && it.key() != "scene" && it.key() != "include")
+            throw LoadError(file, "/" + it.key(), "unknown key \"" + it.key() + "\"");
+    if (doc.contains("include")) {
+        const json& inc = doc["include"];
+        if (!inc.is_array()) throw LoadError(file, "/include", "expected a list of scene part names");
+        for (std::size_t i = 0; i < inc.size(); ++i) {
+            const std::string loc = "/include/" + std::to_string(i);
+            if (!inc[i].is_string()) throw LoadError(file, loc, "expected a scene part name");
+            const std::string name = inc[i].get<std::string>();
+            if (name.empty() || name.front() == '/' || name.find("..") != std::string::npos)
+                throw LoadError(file, loc, "not a scene part name: \"" + name + "\"");
+            const std::filesystem::path partFile = std::filesystem::path(chain.front()).parent_path() / (name + ".json");
+            const std::string partLabel = partFile.lexically_normal().string();
+            for (const auto& c : chain)
+                if (c == partLabel) throw LoadError(file, loc, "\"" + name + "\" includes itself");
+            chain.push_back(partLabel);
+            addParts(parseFile(partFile), partLabel, resources, b, r, chain);
+            chain.pop_back();
+        }
+    }
+    if (doc.contains("objects")) {
+        const json& objs = doc["objects"];
+        if (!objs.is_array()) throw LoadError(file, "/objects", "expected a list of objects");
+        b.setFile(file);
+        for (std::size_t i = 0; i < objs.size(); ++i) r.roots.push_back(b.build(objs[i], "/objects/" + std::to_string(i)));
+    } else if (!doc.contains("include")) {
+        throw LoadError(file, "/objects", "expected a list of objects");
+    }
+    if (doc.contains("render")) r.render = doc["render"];
 }
 
 ObjectTree SceneLoader::loadObject(const json& desc, const std::string& file, const std::string& location, Resources& resources) {

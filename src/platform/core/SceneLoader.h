@@ -6,11 +6,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Codec.h"
 #include "platform/core/Scene.h"
 
 namespace eng {
 
 class Resources;
+
+// The reference resolver a scene read uses (defined with the loader).
+class RefResolverBuilder : public RefResolver {};
 
 // One problem in one data file, with where in the file it is.
 struct LoadError : std::runtime_error {
@@ -26,6 +30,8 @@ struct LoadError : std::runtime_error {
 //                                  "fields": {"mass": 800, "target": {"ref": "car"}}}],
 //                  "children": [ ... ]} ],
 //    "render": { ... scene-wide render settings ... }}
+// A file may also name parts read before its own objects: "include": ["Levels/Markers"] (paths in
+// the scenes folder, without extension); all parts share one id space.
 // References: {"ref": "<id or path>"} inside the same file, {"prefab": "<resource path>"} or an
 // inline template {"object": {...}}; resources by their path string. Nothing is created in a
 // scene until the whole file has been read without error.
@@ -41,6 +47,10 @@ public:
     static ObjectTree loadObject(const nlohmann::json& desc, const std::string& fileLabel, const std::string& location,
                                  Resources& resources);
     static nlohmann::json parseFile(const std::filesystem::path& file);
+
+private:
+    static void addParts(const nlohmann::json& doc, const std::string& file, Resources& resources, RefResolverBuilder& b,
+                         Result& r, std::vector<std::string>& chain);
 };
 
 } // namespace eng
