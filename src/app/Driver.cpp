@@ -6,7 +6,15 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/device/Device.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/QualitySettings.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/services/AdNetwork.h"
 #include "platform/services/AnalyticsLogger.h"
@@ -254,6 +262,65 @@ void Driver::addCoreCommands() {
         g->transform().setPosition(needVec3(cmd, "position"));
         if (cmd.contains("euler")) g->transform().setEulerAngles(needVec3(cmd, "euler"));
         return {};
+    });
+    addCommand("velocity", [this](const json& cmd) -> json {
+        eng::GameObject* g = findObject(cmd);
+        auto* body = g->getComponent<eng::Rigidbody>();
+        if (!body) throw CommandError(g->path() + " has no rigid body");
+        body->setVelocity(needVec3(cmd, "velocity"));
+        return {};
+    });
+    addCommand("press", [this](const json& cmd) -> json {
+        const std::string binding = needString(cmd, "button");
+        eng::Button* b = eng::Button::findBoundTo(engine_.scene(), binding);
+        if (!b) throw CommandError("no active, interactable button bound to " + binding);
+        b->press();
+        return {{"path", b->gameObject().path()}};
+    });
+    addCommand("text", [this](const json& cmd) -> json {
+        eng::GameObject* g = findObject(cmd);
+        auto* t = g->getComponent<eng::Text>();
+        if (!t) throw CommandError(g->path() + " has no text");
+        return {{"text", t->text}};
+    });
+    addCommand("texts", [this](const json&) -> json {
+        json out = json::array();
+        for (eng::Component* c : engine_.scene().components()) {
+            auto* t = dynamic_cast<eng::Text*>(c);
+            if (t && t->alive() && t->gameObject().activeInHierarchy()) out.push_back({{"path", t->gameObject().path()}, {"text", t->text}});
+        }
+        return {{"texts", out}};
+    });
+    addCommand("sounds", [](const json&) -> json { return {{"playing", eng::AudioSystem::playingJson()}}; });
+    addCommand("state", [this](const json&) -> json {
+        const char* shadows[] = {"Disable", "HardOnly", "All"};
+        const int s = static_cast<int>(eng::QualitySettings::shadows());
+        return {{"scene", engine_.scene().name()},
+                {"timeScale", eng::Time::timeScale()},
+                {"fixedDeltaTime", eng::Time::fixedDeltaTime()},
+                {"gravity", vec(eng::Physics::gravity())},
+                {"qualityLevel", eng::QualitySettings::qualityLevel()},
+                {"shadows", s >= 0 && s < 3 ? shadows[s] : "unknown"},
+                {"listenerVolume", eng::AudioListener::volume()}};
+    });
+    addCommand("device", [](const json& cmd) -> json {
+        if (cmd.contains("memoryMB")) {
+            if (!cmd["memoryMB"].is_number_integer()) throw CommandError("\"memoryMB\" must be a whole number");
+            eng::Device::setSystemMemoryMB(cmd["memoryMB"].get<int>());
+        }
+        if (cmd.contains("graphicsMemoryMB")) {
+            if (!cmd["graphicsMemoryMB"].is_number_integer()) throw CommandError("\"graphicsMemoryMB\" must be a whole number");
+            eng::Device::setGraphicsMemoryMB(cmd["graphicsMemoryMB"].get<int>());
+        }
+        if (cmd.contains("model")) eng::Device::setDeviceModel(needString(cmd, "model"));
+        if (cmd.contains("network")) {
+            eng::NetworkReachability r;
+            if (!eng::Device::parseReachability(needString(cmd, "network"), r))
+                throw CommandError("\"network\" must be one of NotReachable, ViaCarrier, ViaLocalArea");
+            eng::Device::setNetworkReachability(r);
+        }
+        return {{"memoryMB", eng::Device::systemMemoryMB()}, {"graphicsMemoryMB", eng::Device::graphicsMemoryMB()},
+                {"model", eng::Device::deviceModel()}, {"network", eng::Device::reachabilityName(eng::Device::networkReachability())}};
     });
     addCommand("quit", [this](const json&) -> json {
         quit_ = true;

@@ -5,7 +5,12 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/device/Application.h"
+#include "platform/device/Device.h"
+#include "platform/device/Screen.h"
 #include "platform/input/Input.h"
+#include "platform/render/QualitySettings.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/services/AdNetwork.h"
 #include "platform/services/AnalyticsLogger.h"
@@ -32,9 +37,15 @@ bool Engine::hasCurrent() { return currentEngine != nullptr; }
 Engine::Engine(Config config) : config_(std::move(config)) {
     previous_ = currentEngine;
     currentEngine = this;
+    // Class-wide engine state starts afresh with each engine (tests run many in one process).
     Time::state() = Time::State{};
     Input::releaseAll();
     Input::beginFrame();
+    Device::reset();
+    Screen::reset();
+    Application::reset();
+    QualitySettings::reset();
+    AudioSystem::reset();
     if (config_.seed != 0) Random::seed(config_.seed);
     scheduler_ = std::make_unique<Scheduler>();
     scene_ = std::make_unique<Scene>(*scheduler_);
@@ -66,8 +77,12 @@ Engine::~Engine() {
 void Engine::addHook(Hook when, HookFn fn) { hooks_.emplace_back(when, std::move(fn)); }
 
 void Engine::runHooks(Hook when) {
-    for (std::size_t i = 0; i < hooks_.size(); ++i)
-        if (hooks_[i].first == when) hooks_[i].second();
+    // A hook may add hooks (an audio source enabled inside a render hook); call a copy.
+    for (std::size_t i = 0; i < hooks_.size(); ++i) {
+        if (hooks_[i].first != when) continue;
+        HookFn fn = hooks_[i].second;
+        fn();
+    }
 }
 
 void Engine::physicsSteps() {

@@ -6,7 +6,8 @@
 namespace eng {
 
 // The root of a widget tree. Its rectangle is the whole screen; widgets below it are laid out in
-// canvas units, which are screen pixels divided by the canvas scale factor.
+// canvas units, which are screen pixels divided by the canvas scale factor. A canvas below another
+// canvas is laid out like any widget; a root canvas's own widget fields, if any, are ignored.
 class Canvas : public Component {
     ENG_TYPE(Canvas)
 public:

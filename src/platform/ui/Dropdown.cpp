@@ -24,7 +24,7 @@ int Dropdown::clampValue(int v) const {
 void Dropdown::setValue(int v) {
     // Compare after clamping: an out-of-range assignment that lands on the held value is no change.
     v = clampValue(v);
-    if (v == value_) return;
+    if (v == value()) return;
     value_ = v;
     BoundCall::invokeAll(onValueChanged, value_, "drop-down " + gameObject().path());
 }
@@ -32,8 +32,9 @@ void Dropdown::setValue(int v) {
 void Dropdown::setValueWithoutNotify(int v) { value_ = clampValue(v); }
 
 std::string Dropdown::captionText() const {
-    if (value_ < 0 || value_ >= static_cast<int>(options.size())) return {};
-    return options[static_cast<std::size_t>(value_)];
+    const int v = value();
+    if (v >= static_cast<int>(options.size())) return {};
+    return options[static_cast<std::size_t>(v)];
 }
 
 } // namespace eng

@@ -15,7 +15,7 @@ public:
     std::vector<std::string> options;
     std::vector<BoundCall> onValueChanged;
 
-    int value() const { return value_; }
+    int value() const { return clampValue(value_); }
     // Clamped to the option range when there are options (never below 0).
     void setValue(int value);
     void setValueWithoutNotify(int value);

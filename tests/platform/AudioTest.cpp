@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "support/EngineFixture.h"
+
+using eng::AudioClip;
+using eng::AudioListener;
+using eng::AudioSource;
+using eng::AudioSystem;
+using eng::GameObject;
+
+namespace {
+
+class AudioTest : public enginetest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        AudioSystem::reset();
+        listener = scene().createObject("Camera").addComponent<AudioListener>();
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        AudioSystem::reset();
+    }
+    AudioSource& source(const std::string& name, AudioClip* clip = nullptr) {
+        auto* s = scene().createObject(name).addComponent<AudioSource>();
+        s->clip = clip;
+        return *s;
+    }
+    static void silentClip(AudioClip& c, const std::string& name, float seconds) {
+        c.setName(name);
+        c.setLength(seconds);
+    }
+    // One buffer of the mix, stereo at 48 kHz.
+    static std::vector<float> mixed(int frames = 256) {
+        std::vector<float> out(static_cast<std::size_t>(frames) * 2, -9.0f);
+        AudioSystem::mix(out.data(), frames, 2, 48000);
+        return out;
+    }
+    static float peak(const std::vector<float>& v) {
+        float p = 0;
+        for (float x : v) p = std::max(p, std::abs(x));
+        return p;
+    }
+    AudioListener* listener = nullptr;
+};
+
+TEST_F(AudioTest, PlayRestartsFromTheStart) {
+    AudioClip music;
+    silentClip(music, "music", 10.0f);
+    AudioSource& s = source("Music", &music);
+    s.play();
+    frames(10, 0.1);
+    EXPECT_GT(s.time(), 0.5);
+    s.play();
+    EXPECT_TRUE(s.isPlaying());
+    EXPECT_EQ(s.time(), 0.0);
+}
+
+TEST_F(AudioTest, OneShotPlaysOverTheClipWithoutChangingIt) {
+    AudioClip music, click;
+    silentClip(music, "music", 10.0f);
+    silentClip(click, "click", 0.25f);
+    AudioSource& s = source("Speaker", &music);
+    s.play();
+    s.playOneShot(&click, 0.5f);
+    EXPECT_EQ(s.clip.get(), &music);
+    ASSERT_EQ(AudioSystem::playing().size(), 2u);
+    EXPECT_EQ(AudioSystem::playingJson(), nlohmann::json::parse(R"([{"source": "Speaker", "clip": "music"},
+                                                                   {"source": "Speaker", "clip": "click"}])"));
+    frames(6, 0.1); // the one-shot runs out, the clip goes on
+    EXPECT_EQ(s.oneShotCount(), 0u);
+    EXPECT_TRUE(s.isPlaying());
+    ASSERT_EQ(AudioSystem::playing().size(), 1u);
+    EXPECT_EQ(AudioSystem::playing()[0].clip, "music");
+
+    s.playOneShot(&click);
+    s.stop();
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_TRUE(AudioSystem::playing().empty());
+}
+
+TEST_F(AudioTest, NonLoopingSourceStopsAtItsClipsEndLoopingGoesOn) {
+    AudioClip jingle;
+    silentClip(jingle, "jingle", 0.5f);
+    AudioSource& once = source("Once", &jingle);
+    AudioSource& looped = source("Looped", &jingle);
+    looped.loop = true;
+    once.play();
+    looped.play();
+    frames(4, 0.1);
+    EXPECT_TRUE(once.isPlaying());
+    frames(3, 0.1);
+    EXPECT_FALSE(once.isPlaying());
+    EXPECT_EQ(once.time(), 0.0);
+    frames(20, 0.1);
+    EXPECT_TRUE(looped.isPlaying());
+    EXPECT_LT(looped.time(), 0.5);
+}
+
+TEST_F(AudioTest, PitchScalesTheAdvanceInRealTimeEvenWhenTheGameIsPaused) {
+    AudioClip track;
+    silentClip(track, "track", 100.0f);
+    AudioSource& normal = source("Normal", &track);
+    AudioSource& fast = source("Fast", &track);
+    fast.pitch = 2.0f;
+    normal.play();
+    fast.play();
+    frames(1, 0.1); // both start being heard
+    eng::Time::setTimeScale(0.0f);
+    frames(10, 0.1);
+    EXPECT_NEAR(normal.time(), 1.0, 1e-6);
+    EXPECT_NEAR(fast.time(), 2.0, 1e-6);
+
+    AudioListener::setPause(true);
+    frames(5, 0.1);
+    EXPECT_NEAR(normal.time(), 1.0, 1e-6) << "the listener's pause holds every source";
+}
+
+TEST_F(AudioTest, PauseHoldsThePositionAndDisablingStops) {
+    AudioClip track;
+    silentClip(track, "track", 100.0f);
+    AudioSource& s = source("S", &track);
+    s.play();
+    frames(3, 0.1);
+    s.pause();
+    const double held = s.time();
+    frames(3, 0.1);
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_TRUE(AudioSystem::playing().empty());
+    EXPECT_EQ(s.time(), held);
+    s.unPause();
+    frames(2, 0.1);
+    EXPECT_GT(s.time(), held);
+
+    s.setEnabled(false);
+    EXPECT_FALSE(s.isPlaying());
+    eng::LogCapture log;
+    s.play();
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_TRUE(log.contains("disabled or inactive"));
+    // Enabled again with playOnAwake: starts over.
+    s.setEnabled(true);
+    EXPECT_TRUE(s.isPlaying());
+    EXPECT_EQ(s.time(), 0.0);
+}
+
+class MixTest : public AudioTest {
+protected:
+    // A mono clip at the output rate whose samples are all `level`.
+    void constantClip(AudioClip& c, float level, int rate = 48000) {
+        c.setName("tone");
+        c.setSamples(std::vector<float>(static_cast<std::size_t>(rate), level), 1, rate);
+    }
+};
+
+TEST_F(MixTest, ListenerVolumeZeroOrNoListenerMutesTheMix) {
+    AudioClip tone;
+    constantClip(tone, 0.5f);
+    AudioSource& s = source("Tone", &tone);
+    s.setVolume(0.8f);
+    s.play();
+    frames(1);
+    EXPECT_NEAR(peak(mixed()), 0.4f, 1e-6);
+
+    AudioListener::setVolume(0.0f);
+    EXPECT_EQ(peak(mixed()), 0.0f);
+    AudioListener::setVolume(0.5f);
+    EXPECT_NEAR(peak(mixed()), 0.2f, 1e-6);
+
+    AudioListener::setVolume(1.0f);
+    s.mute = true;
+    frames(1);
+    EXPECT_EQ(peak(mixed()), 0.0f);
+    s.mute = false;
+
+    listener->setEnabled(false);
+    frames(1);
+    EXPECT_EQ(peak(mixed()), 0.0f);
+    EXPECT_EQ(AudioSystem::playing().size(), 1u) << "the source still plays, nobody hears it";
+}
+
+TEST_F(MixTest, PitchAndClipRateResampleLinearly) {
+    // A ramp: sample i holds i / 1000, at 1 kHz.
+    std::vector<float> ramp(1000);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i) / 1000.0f;
+    AudioClip clip;
+    clip.setName("ramp");
+    clip.setSamples(ramp, 1, 1000);
+    AudioSource& s = source("Ramp", &clip);
+    s.pitch = 2.0f;
+    s.play();
+    frames(1);
+    std::vector<float> out(20);
+    AudioSystem::mix(out.data(), 20, 1, 1000);
+    EXPECT_NEAR(out[10], 20.0f / 1000.0f, 1e-6) << "pitch 2 reads two clip samples per output sample";
+    frames(1); // a new snapshot: the voice carries on from the mixer's own position
+    AudioSystem::mix(out.data(), 20, 1, 1000);
+    EXPECT_NEAR(out[0], 40.0f / 1000.0f, 1e-6) << "the next buffer goes on where the last one ended";
+
+    // Pitch 1 into a 2 kHz device: half a clip sample per output sample, interpolated.
+    s.pitch = 1.0f;
+    s.play();
+    frames(1);
+    AudioSystem::mix(out.data(), 20, 1, 2000);
+    EXPECT_NEAR(out[7], 3.5f / 1000.0f, 1e-6);
+}
+
+TEST_F(MixTest, NonLoopingVoiceEndsInsideTheMixLoopingWraps) {
+    AudioClip tone;
+    constantClip(tone, 0.5f, 100); // one second at 100 Hz
+    AudioSource& s = source("Tone", &tone);
+    s.play();
+    frames(1);
+    std::vector<float> out(150);
+    AudioSystem::mix(out.data(), 150, 1, 100);
+    EXPECT_EQ(out[99], 0.5f);
+    EXPECT_EQ(out[100], 0.0f);
+    s.loop = true;
+    s.play();
+    frames(1);
+    AudioSystem::mix(out.data(), 150, 1, 100);
+    EXPECT_EQ(out[120], 0.5f);
+}
+
+TEST_F(MixTest, AudioThreadMixesWhileTheGameChangesWhatPlays) {
+    AudioClip tone, blip;
+    constantClip(tone, 0.9f);
+    constantClip(blip, 0.9f, 8000);
+    std::atomic<bool> done{false};
+    std::atomic<int> buffers{0};
+    std::atomic<bool> inRange{true};
+    std::thread device([&] {
+        std::vector<float> out(512);
+        while (!done) {
+            AudioSystem::mix(out.data(), 256, 2, 44100);
+            for (float x : out) inRange = inRange && x >= -1.0f && x <= 1.0f;
+            ++buffers;
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        AudioSource& s = source("S" + std::to_string(i), &tone);
+        s.loop = i % 2 == 0;
+        s.play();
+        s.playOneShot(&blip, 2.0f);
+        if (i % 3 == 0) scene().destroy(s.gameObject());
+        if (i % 5 == 0) s.stop();
+        frames(1);
+        // Let the device thread take a buffer now and then, whatever the machine's speed.
+        while (i % 20 == 0 && buffers.load() < i / 20 + 1) std::this_thread::yield();
+    }
+    done = true;
+    device.join();
+    EXPECT_TRUE(inRange);
+    EXPECT_GT(buffers.load(), 0);
+}
+
+// A .wav file written by the test into a resource folder of its own.
+class WavTest : public AudioTest {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "skyramp-wav-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        std::filesystem::create_directories(dir / "resources" / "Sounds");
+        enginetest::journal().clear();
+        eng::Engine::Config c;
+        c.seed = 1;
+        c.assetDir = dir;
+        engine = std::make_unique<eng::Engine>(c);
+        AudioSystem::reset();
+    }
+    void TearDown() override {
+        AudioTest::TearDown();
+        std::filesystem::remove_all(dir);
+    }
+    static void put16(std::vector<std::uint8_t>& b, int v) {
+        b.push_back(static_cast<std::uint8_t>(v & 0xff));
+        b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xff));
+    }
+    static void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xff));
+    }
+    static void putId(std::vector<std::uint8_t>& b, const char* id) { b.insert(b.end(), id, id + 4); }
+    // RIFF/WAVE with one fmt and one data chunk; `declaredData` overrides the data size field.
+    static std::vector<std::uint8_t> wav(int format, int channels, int rate, int bits, const std::vector<std::uint8_t>& data,
+                                         long declaredData = -1) {
+        std::vector<std::uint8_t> b;
+        putId(b, "RIFF");
+        put32(b, static_cast<std::uint32_t>(36 + data.size()));
+        putId(b, "WAVE");
+        putId(b, "fmt ");
+        put32(b, 16);
+        put16(b, format);
+        put16(b, channels);
+        put32(b, static_cast<std::uint32_t>(rate));
+        put32(b, static_cast<std::uint32_t>(rate * channels * bits / 8));
+        put16(b, channels * bits / 8);
+        put16(b, bits);
+        putId(b, "data");
+        put32(b, static_cast<std::uint32_t>(declaredData >= 0 ? declaredData : static_cast<long>(data.size())));
+        b.insert(b.end(), data.begin(), data.end());
+        return b;
+    }
+    void write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(dir / "resources" / "Sounds" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(WavTest, ReadsPcm16AndFloatFilesThroughResources) {
+    std::vector<std::uint8_t> pcm;
+    for (int v : {16384, -16384, -32768, 32767, 0, 8192, -8192, 0}) put16(pcm, v); // 4 stereo frames
+    write("beep.wav", wav(1, 2, 8000, 16, pcm));
+    std::vector<std::uint8_t> floats;
+    for (float f : {0.25f, -0.75f, 1.0f}) {
+        std::uint32_t u;
+        std::memcpy(&u, &f, 4);
+        put32(floats, u);
+    }
+    write("hum.wav", wav(3, 1, 22050, 32, floats));
+
+    auto* beep = engine->resources().load<AudioClip>("Sounds/beep");
+    ASSERT_NE(beep, nullptr);
+    EXPECT_EQ(beep->name(), "beep");
+    EXPECT_EQ(beep->channels(), 2);
+    EXPECT_EQ(beep->sampleRate(), 8000);
+    EXPECT_EQ(beep->frameCount(), 4u);
+    EXPECT_FLOAT_EQ(beep->length(), 4.0f / 8000.0f);
+    const std::vector<float> want16{0.5f, -0.5f, -1.0f, 32767.0f / 32768.0f, 0.0f, 0.25f, -0.25f, 0.0f};
+    EXPECT_EQ(*beep->samples(), want16);
+
+    auto* hum = engine->resources().load<AudioClip>("Sounds/hum");
+    ASSERT_NE(hum, nullptr);
+    EXPECT_EQ(*hum->samples(), (std::vector<float>{0.25f, -0.75f, 1.0f}));
+}
+
+TEST_F(WavTest, TruncatedFileIsRejectedNamingTheFileAndTheProblem) {
+    std::vector<std::uint8_t> pcm(8, 0);
+    write("cut.wav", wav(1, 1, 8000, 16, pcm, 100));
+    eng::LogCapture log;
+    EXPECT_EQ(engine->resources().load("Sounds/cut"), nullptr);
+    EXPECT_TRUE(log.contains("cut.wav"));
+    EXPECT_TRUE(log.contains("truncated: the data chunk declares 100 bytes but only 8 follow"));
+}
+
+TEST_F(WavTest, MalformedBytesSayWhatIsWrong) {
+    std::vector<std::uint8_t> two(4, 0);
+    std::vector<std::uint8_t> notRiff = wav(1, 1, 8000, 16, two);
+    std::memcpy(notRiff.data(), "RIFX", 4);
+    std::vector<std::uint8_t> badBlock = wav(1, 2, 8000, 16, two);
+    badBlock[32] = 3; // block size field
+    std::vector<std::uint8_t> noData = wav(1, 1, 8000, 16, {});
+    noData.resize(36); // header and fmt chunk only
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* problem;
+    };
+    const std::vector<Case> cases{
+        {"short", {'R', 'I', 'F', 'F'}, "too short"},
+        {"not riff", notRiff, "not a RIFF/WAVE file"},
+        {"12-bit", wav(1, 1, 8000, 12, two), "unsupported sample format"},
+        {"a-law", wav(6, 1, 8000, 8, two), "unsupported sample format"},
+        {"block size", badBlock, "inconsistent block size"},
+        {"no data", noData, "no \"data\" chunk"},
+        {"partial frame", wav(1, 2, 8000, 16, std::vector<std::uint8_t>(6, 0)), "not a whole number"},
+        {"no channels", wav(1, 0, 8000, 16, two), "channel count 0"},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        EXPECT_EQ(AudioClip::fromWav(c.bytes.data(), c.bytes.size(), problem), nullptr) << c.what;
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << c.what << ": " << problem;
+    }
+}
+
+TEST_F(WavTest, RecordClipWithALengthPlaysForThatLong) {
+    std::ofstream(dir / "resources" / "Sounds" / "engine.json") << R"({"type": "AudioClip", "fields": {"length": 0.3}})";
+    auto* clip = engine->resources().load<AudioClip>("Sounds/engine");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FLOAT_EQ(clip->length(), 0.3f);
+    AudioSource& s = source("Car", clip);
+    s.play();
+    frames(3, 0.1);
+    EXPECT_TRUE(s.isPlaying());
+    frames(2, 0.1);
+    EXPECT_FALSE(s.isPlaying());
+}
+
+} // namespace
