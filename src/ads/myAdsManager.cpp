@@ -52,15 +52,7 @@ constexpr RewardTarget kRewardTargets[] = {
 eng::Component* findLive(const char* typeName) {
     const eng::TypeInfo* type = eng::TypeRegistry::instance().find(typeName);
     if (!type || type->kind != eng::TypeInfo::Kind::Component) return nullptr;
-    if (type->instance)
-        if (eng::Component* c = type->instance(); c && c->alive()) return c;
-    eng::Component* inactive = nullptr;
-    for (eng::Component* c : eng::scene().components()) {
-        if (!c->alive() || &c->type() != type) continue;
-        if (c->gameObject().activeInHierarchy()) return c;
-        if (!inactive) inactive = c;
-    }
-    return inactive;
+    return eng::scene().findComponent(*type);
 }
 
 AdsManagerRefined* service() { return AdsManagerRefined::Instance.get(); }

@@ -130,15 +130,7 @@ bool Driver::runFrames(long frames) {
 eng::Component* Driver::findComponent(const std::string& typeName) const {
     const eng::TypeInfo* type = eng::TypeRegistry::instance().find(typeName);
     if (!type || type->kind != eng::TypeInfo::Kind::Component) throw CommandError("unknown component type \"" + typeName + "\"");
-    if (type->instance)
-        if (eng::Component* c = type->instance(); c && c->alive()) return c;
-    eng::Component* inactive = nullptr;
-    for (eng::Component* c : engine_.scene().components()) {
-        if (!c->alive() || &c->type() != type) continue;
-        if (c->gameObject().activeInHierarchy()) return c;
-        if (!inactive) inactive = c;
-    }
-    if (inactive) return inactive;
+    if (eng::Component* c = engine_.scene().findComponent(*type)) return c;
     throw CommandError("no " + typeName + " in the loaded scene");
 }
 

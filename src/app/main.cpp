@@ -3,8 +3,12 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
 #include "app/CommandLine.h"
+#include "app/DesktopApp.h"
 #include "app/Driver.h"
+#include "app/StartStep.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -28,6 +32,58 @@ int runHeadless(const app::CommandLine& cl) {
     return driver.serve(std::cin, std::cout);
 }
 
+// The windowed game; with --script, the driver's commands run in the window, frame by frame.
+int runWindow(const app::CommandLine& cl) {
+    eng::Engine::Config config;
+    config.dataDir = cl.dataDir;
+    config.seed = cl.seed;
+    config.headless = false;
+    if (!cl.assetDir.empty()) config.assetDir = cl.assetDir;
+    eng::Engine engine(config);
+    app::DesktopApp desktop;
+    app::DesktopOptions options;
+    if (cl.width > 0) {
+        options.width = cl.width;
+        options.height = cl.height;
+    }
+    options.fullscreen = cl.fullscreen;
+    options.settingsFile = cl.dataDir / "player-settings.json";
+    std::string error;
+    if (!desktop.open(engine, options, error)) {
+        std::fprintf(stderr, "skyramp: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string scene = cl.scene.empty() ? app::StartStep::startScene() : cl.scene;
+    if (!engine.loadSceneNow(scene)) {
+        std::fprintf(stderr, "skyramp: %s\n", engine.lastLoadError().c_str());
+        desktop.close();
+        return 1;
+    }
+    app::StartStep::afterLoad(engine);
+    int code = 0;
+    if (!cl.script.empty()) {
+        std::ifstream in(cl.script);
+        if (!in) {
+            std::fprintf(stderr, "skyramp: cannot read the script %s\n", cl.script.string().c_str());
+            desktop.close();
+            return 1;
+        }
+        desktop.setPauseWhenUnfocused(false);
+        app::Driver driver(engine, cl.frameTime, [&desktop](double dt) { return desktop.frame(dt); });
+        driver.addCommand("screenshot", [&desktop](const nlohmann::json& cmd) -> nlohmann::json {
+            if (!cmd.contains("file") || !cmd["file"].is_string()) throw app::CommandError("\"file\" must be a path");
+            std::string why;
+            if (!desktop.screenshot(cmd["file"].get<std::string>(), why)) throw app::CommandError(why);
+            return {};
+        });
+        code = driver.serve(in, std::cout);
+    } else {
+        code = desktop.runLoop();
+    }
+    desktop.close();
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -47,6 +103,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cl->headless) return runHeadless(*cl);
-    std::fprintf(stderr, "skyramp: the window front end is not part of this build; run `skyramp --headless`\n");
-    return 1;
+    return runWindow(*cl);
 }

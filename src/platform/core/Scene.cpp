@@ -295,6 +295,18 @@ GameObject* Scene::find(std::string_view pathOrName) const {
     return nullptr;
 }
 
+Component* Scene::findComponent(const TypeInfo& type) const {
+    if (type.instance)
+        if (Component* c = type.instance(); c && c->alive()) return c;
+    Component* inactive = nullptr;
+    for (Component* c : components_) {
+        if (!c->alive() || &c->type() != &type) continue;
+        if (c->gameObject().activeInHierarchy()) return c;
+        if (!inactive) inactive = c;
+    }
+    return inactive;
+}
+
 void Scene::startPending() {
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {

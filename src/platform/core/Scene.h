@@ -52,6 +52,10 @@ public:
     template <class T>
     std::vector<T*> findObjectsOfType(bool includeInactive = false) const;
 
+    // The component a tool or a by-name call means by a type: the type's class-wide instance where
+    // it has a live one, else the first of that type on an active object, else on an inactive one.
+    Component* findComponent(const TypeInfo& type) const;
+
     const std::vector<GameObject*>& roots() const { return roots_; }
     const std::vector<Component*>& components() const { return components_; }
 
