@@ -12,7 +12,8 @@ struct TypeInfo;
 class Asset : public Object {
 public:
     const std::string& path() const { return path_; }
-    const TypeInfo& type() const { return *type_; }
+    // Null for an asset made in code (a per-renderer material copy) rather than read from data.
+    const TypeInfo* type() const { return type_; }
     // Called once after the record's fields are read (resolve files, derive values).
     virtual void loaded() {}
 

@@ -11,6 +11,8 @@
 #include "platform/device/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/render/QualitySettings.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/Shader.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/services/AdNetwork.h"
 #include "platform/services/AnalyticsLogger.h"
@@ -46,6 +48,7 @@ Engine::Engine(Config config) : config_(std::move(config)) {
     Application::reset();
     QualitySettings::reset();
     AudioSystem::reset();
+    Shader::clearGlobals();
     if (config_.seed != 0) Random::seed(config_.seed);
     scheduler_ = std::make_unique<Scheduler>();
     scene_ = std::make_unique<Scene>(*scheduler_);
@@ -62,6 +65,7 @@ Engine::Engine(Config config) : config_(std::move(config)) {
         remote_->serverFile(config_.dataDir / RemoteConfig::kServerFileName);
         analytics_ = std::make_unique<AnalyticsLogger>(config_.dataDir / AnalyticsLogger::kFileName);
     }
+    RenderSettings::attach(*this);
 }
 
 Engine::~Engine() {
