@@ -15,6 +15,7 @@
 #include "platform/render/QualitySettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "platform/vehicle/VehicleInputOverride.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/services/AdNetwork.h"
 #include "platform/services/AnalyticsLogger.h"
@@ -253,6 +254,7 @@ void Driver::addCoreCommands() {
         eng::GameObject* g = findObject(cmd);
         g->transform().setPosition(needVec3(cmd, "position"));
         if (cmd.contains("euler")) g->transform().setEulerAngles(needVec3(cmd, "euler"));
+        eng::Physics::syncTransforms(); // its rigid body moves with it, at once
         return {};
     });
     addCommand("velocity", [this](const json& cmd) -> json {
@@ -313,6 +315,18 @@ void Driver::addCoreCommands() {
         }
         return {{"memoryMB", eng::Device::systemMemoryMB()}, {"graphicsMemoryMB", eng::Device::graphicsMemoryMB()},
                 {"model", eng::Device::deviceModel()}, {"network", eng::Device::reachabilityName(eng::Device::networkReachability())}};
+    });
+    addCommand("input", [](const json& cmd) -> json {
+        // As the on-screen controls would pass them; a field left out keeps its value.
+        auto number = [&](const char* key) -> std::optional<float> {
+            if (!cmd.contains(key)) return std::nullopt;
+            const json& v = cmd[key];
+            if (v.is_boolean()) return v.get<bool>() ? 1.0f : 0.0f;
+            if (!v.is_number()) throw CommandError(std::string("\"") + key + "\" must be a number or true/false");
+            return v.get<float>();
+        };
+        eng::VehicleInputOverride::set(number("throttle"), number("brake"), number("steer"), number("nitro"));
+        return {};
     });
     addCommand("quit", [this](const json&) -> json {
         quit_ = true;

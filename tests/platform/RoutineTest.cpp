@@ -200,3 +200,17 @@ TEST_F(RoutineTest, PhysicsStepsFollowTheAccumulatorAndTheCap) {
     EXPECT_EQ(fixed, 16);
     EXPECT_NEAR(eng::Time::unscaledDeltaTime(), 0.333, 1e-6);
 }
+
+TEST_F(RoutineTest, FramesOfExactlyOneStepRunOneStepEach) {
+    GameObject& g = scene().createObject("R");
+    recorder(g, "r");
+    eng::Time::setFixedDeltaTime(1.0f / 60.0f);
+    frames(1);
+    for (int i = 0; i < 120; ++i) {
+        journal().clear();
+        frames(1);
+        int fixed = 0;
+        for (auto& e : journal()) fixed += e == "r:fixed";
+        ASSERT_EQ(fixed, 1) << "frame " << i;
+    }
+}

@@ -92,8 +92,9 @@ void Engine::runHooks(Hook when) {
 void Engine::physicsSteps() {
     Time::State& t = Time::state();
     t.fixedAccumulator += t.deltaTime;
-    // A small tolerance keeps 1/60 s frames from drifting past a 1/60 s step.
-    while (t.timeScale > 0.0 && t.fixedAccumulator + 1e-9 >= t.fixedDeltaTime) {
+    // A relative tolerance keeps frames of exactly one step (1/60 s frames, a 1/60 s step stored
+    // as a float) from skipping a step and doubling the next.
+    while (t.timeScale > 0.0 && t.fixedAccumulator + t.fixedDeltaTime * 1e-4 >= t.fixedDeltaTime) {
         const double step = t.fixedDeltaTime;
         t.fixedAccumulator -= step;
         scene_->startPending();

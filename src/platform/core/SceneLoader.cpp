@@ -1,6 +1,7 @@
 #include "platform/core/SceneLoader.h"
 
 #include <fstream>
+#include <list>
 #include <sstream>
 #include <unordered_map>
 
@@ -23,6 +24,8 @@ class Builder : public RefResolverBuilder {
 public:
     Builder(std::string file, Resources& res) : file_(std::move(file)), res_(res) {}
     void setFile(std::string file) { file_ = std::move(file); }
+    // Parts are read from their own documents; fields are read after all parts, so keep them.
+    const json& keep(json doc) { return docs_.emplace_back(std::move(doc)); }
 
     ObjectTree build(const json& desc, const std::string& loc) {
         ObjectTree tree;
@@ -185,6 +188,7 @@ private:
     std::unordered_map<std::string, Object*> ids_;
     std::unordered_map<std::string, Object*> paths_;
     std::vector<PendingFields> pendingFields_;
+    std::list<json> docs_;
 };
 
 } // namespace
@@ -238,7 +242,7 @@ void SceneLoader::addParts(const json& doc, const std::string& file, Resources& 
             for (const auto& c : chain)
                 if (c == partLabel) throw LoadError(file, loc, "\"" + name + "\" includes itself");
             chain.push_back(partLabel);
-            addParts(parseFile(partFile), partLabel, resources, b, r, chain);
+            addParts(b.keep(parseFile(partFile)), partLabel, resources, b, r, chain);
             chain.pop_back();
         }
     }

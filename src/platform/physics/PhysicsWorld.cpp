@@ -1,8 +1,1270 @@
 #include "platform/physics/PhysicsWorld.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+
 namespace eng {
-PhysicsWorld::PhysicsWorld() = default;
-PhysicsWorld::~PhysicsWorld() = default;
-void PhysicsWorld::step(float) {}
-void PhysicsWorld::dispatchContacts() {}
+
+namespace {
+
+// Marks Bullet objects made here (user index 2), so foreign objects' user pointers are left alone.
+constexpr int kOwnedTag = 0x5C7A3B;
+// Solid contacts count as touching within this distance, as in common engines.
+constexpr float kContactOffset = 0.01f;
+constexpr float kMaxRayLength = 1.0e5f;
+
+// Surfaces meet with the average of their values.
+btScalar averageFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    return (a->getFriction() + b->getFriction()) * btScalar(0.5);
+}
+btScalar averageRestitution(const btCollisionObject* a, const btCollisionObject* b) {
+    return (a->getRestitution() + b->getRestitution()) * btScalar(0.5);
+}
+
+void swapSides(btManifoldPoint& cp) {
+    std::swap(cp.m_localPointA, cp.m_localPointB);
+    std::swap(cp.m_positionWorldOnA, cp.m_positionWorldOnB);
+    std::swap(cp.m_partId0, cp.m_partId1);
+    std::swap(cp.m_index0, cp.m_index1);
+    cp.m_normalWorldOnB = -cp.m_normalWorldOnB;
+}
+
+// Contacts against a triangle mesh take the normal of the face rather than of an inner edge,
+// so things slide and roll over the seams between triangles. Bullet's helper expects the mesh
+// as the second body of the point.
+bool adjustMeshContact(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                       const btCollisionObjectWrapper* w1, int part1, int index1) {
+    if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
+        btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+    } else if (w0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
+        swapSides(cp);
+        btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
+        swapSides(cp);
+    }
+    return true;
+}
+
+int layerBit(int layer) { return static_cast<int>(1u << (static_cast<unsigned>(layer) & 31u)); }
+
+} // namespace
+
+// Decides which objects may touch, before Bullet does any narrow-phase work on them.
+struct PhysicsWorld::PairFilter : btOverlapFilterCallback {
+    explicit PairFilter(const PhysicsWorld& w) : world(w) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        const auto* h0 = handleOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
+        const auto* h1 = handleOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
+        if (!h0 || !h1)
+            return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) != 0 &&
+                   (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) != 0;
+        return world.pairAllowed(*h0, *h1);
+    }
+    const PhysicsWorld& world;
+};
+
+PhysicsWorld::PhysicsWorld() {
+    gContactAddedCallback = &adjustMeshContact;
+    gCalculateCombinedFrictionCallback = &averageFriction;
+    gCalculateCombinedRestitutionCallback = &averageRestitution;
+    layerMatrix_.fill(0xFFFFFFFFu);
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    filter_ = std::make_unique<PairFilter>(*this);
+    broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
+    // Static objects keep their bounds until they are moved; only moving objects are refreshed.
+    world_->setForceUpdateAllAabbs(false);
+    world_->setGravity(toBt(gravity_));
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Normally every component has left already (the scene goes first); cut any that have not.
+    for (Collider* c : colliders_) {
+        if (c->object_) world_->removeCollisionObject(c->object_.get());
+        c->object_.reset();
+        c->world_ = nullptr;
+        c->owner_ = nullptr;
+    }
+    for (Rigidbody* b : bodies_) {
+        if (b->inWorld_) world_->removeRigidBody(b->body_.get());
+        b->inWorld_ = false;
+        b->body_.reset();
+        b->compound_.reset();
+        b->children_.clear();
+        b->world_ = nullptr;
+    }
+    for (Collider* c : colliders_) c->shape_.reset();
+    world_.reset();
+    solver_.reset();
+    broadphase_.reset();
+    dispatcher_.reset();
+    config_.reset();
+    filter_.reset();
+}
+
+// ---- small helpers --------------------------------------------------------------------------
+
+const PhysicsHandle* PhysicsWorld::handleOf(const btCollisionObject* o) {
+    if (!o || o->getUserIndex2() != kOwnedTag) return nullptr;
+    return static_cast<const PhysicsHandle*>(o->getUserPointer());
+}
+
+Collider* PhysicsWorld::colliderAt(const PhysicsHandle& h, int childIndex) {
+    if (h.collider) return h.collider;
+    const auto& kids = h.body->children_;
+    if (childIndex >= 0 && childIndex < static_cast<int>(kids.size())) return kids[static_cast<std::size_t>(childIndex)];
+    return kids.empty() ? nullptr : kids.front();
+}
+
+Collider* PhysicsWorld::colliderOf(const btCollisionObject* object, int childIndex) const {
+    const PhysicsHandle* h = handleOf(object);
+    return h ? colliderAt(*h, childIndex) : nullptr;
+}
+
+Rigidbody* PhysicsWorld::rigidbodyOf(const btCollisionObject* object) const {
+    const PhysicsHandle* h = handleOf(object);
+    if (!h) return nullptr;
+    return h->body ? h->body : h->collider->owner_;
+}
+
+bool PhysicsWorld::pairAllowed(const PhysicsHandle& h0, const PhysicsHandle& h1) const {
+    Rigidbody* b0 = h0.body ? h0.body : h0.collider->owner_;
+    Rigidbody* b1 = h1.body ? h1.body : h1.collider->owner_;
+    if (b0 == b1) return false; // the same body, or two static colliders
+    const int l0 = h0.body ? h0.body->layer_ : h0.collider->layer_;
+    const int l1 = h1.body ? h1.body->layer_ : h1.collider->layer_;
+    if (!layersCollide(l0, l1)) return false;
+    const bool t0 = h0.collider && h0.collider->isTrigger_;
+    const bool t1 = h1.collider && h1.collider->isTrigger_;
+    if (t0 || t1) return true; // a trigger and anything that moves
+    return (b0 && !b0->isKinematic_) || (b1 && !b1->isKinematic_);
+}
+
+bool PhysicsWorld::layersCollide(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return (layerMatrix_[static_cast<std::size_t>(a)] >> b) & 1u;
+}
+
+void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) {
+        Log::error("ignoreLayerCollision: layers must be 0 to 31, got " + std::to_string(a) + " and " + std::to_string(b));
+        return;
+    }
+    auto set = [&](int x, int y) {
+        auto& row = layerMatrix_[static_cast<std::size_t>(x)];
+        row = ignore ? (row & ~(1u << y)) : (row | (1u << y));
+    };
+    set(a, b);
+    set(b, a);
+    // Existing pairs were admitted under the old matrix: put the objects back through the filter.
+    for (Collider* c : colliders_)
+        if (c->object_) c->needsPlacement_ = true;
+    for (Rigidbody* b2 : bodies_) b2->needsRebuild_ = true;
+    dirty_ = true;
+}
+
+void PhysicsWorld::setGravity(const Vec3& g) {
+    gravity_ = g;
+    world_->setGravity(toBt(g));
+    // Bullet only updates awake bodies; a gravity change should move sleeping ones too.
+    for (Rigidbody* b : bodies_) {
+        if (!b->body_ || b->isKinematic_ || !b->useGravity_) continue;
+        b->body_->setGravity(toBt(g));
+        if (b->inWorld_) b->body_->activate(true);
+    }
+}
+
+int PhysicsWorld::substepsFor(float dt) {
+    if (!(dt > 0.0f)) return 1;
+    return std::max(1, static_cast<int>(std::ceil(dt / kMaxSubstep - 1e-3f)));
+}
+
+btDiscreteDynamicsWorld* PhysicsWorld::bulletWorld() {
+    flushChanges();
+    return world_.get();
+}
+
+void PhysicsWorld::addAction(btActionInterface* action) { world_->addAction(action); }
+void PhysicsWorld::removeAction(btActionInterface* action) { world_->removeAction(action); }
+
+int PhysicsWorld::addSubstepHook(SubstepHook hook) {
+    substepHooks_.emplace_back(nextHookId_, std::move(hook));
+    return nextHookId_++;
+}
+
+void PhysicsWorld::removeSubstepHook(int id) {
+    for (auto& h : substepHooks_)
+        if (h.first == id) h.second = nullptr;
+}
+
+// ---- registration -------------------------------------------------------------------------------
+
+void PhysicsWorld::registerCollider(Collider& c) {
+    if (c.world_) return;
+    c.world_ = this;
+    c.owner_ = nullptr;
+    c.handle_ = {nullptr, &c};
+    c.needsPlacement_ = true;
+    c.shapeDirty_ = true;
+    colliders_.push_back(&c);
+    ownershipDirty_ = dirty_ = true;
+}
+
+void PhysicsWorld::unregisterCollider(Collider& c) {
+    if (c.world_ != this) return;
+    // Pairs the collider was in end now; the other side hears of it at the next dispatch.
+    for (auto it = pairs_.begin(); it != pairs_.end();) {
+        if (it->a != &c && it->b != &c) {
+            ++it;
+            continue;
+        }
+        if (it->announced) {
+            Collider* survivor = it->a == &c ? it->b : it->a;
+            const Vec3 rel = it->a == &c ? -it->relativeVelocity : it->relativeVelocity;
+            pendingExits_.push_back({Ref<Collider>(&c), Ref<Collider>(survivor), it->key.trigger, rel});
+        }
+        it = pairs_.erase(it);
+    }
+    // Exits gathered by a step but not yet dispatched go the same way.
+    for (auto it = exitEvents_.begin(); it != exitEvents_.end();) {
+        if (it->a != &c && it->b != &c) {
+            ++it;
+            continue;
+        }
+        Collider* survivor = it->a == &c ? it->b : it->a;
+        const Vec3 rel = it->a == &c ? -it->relativeVelocity : it->relativeVelocity;
+        pendingExits_.push_back({Ref<Collider>(&c), Ref<Collider>(survivor), it->key.trigger, rel});
+        it = exitEvents_.erase(it);
+    }
+    removeOwnObject(c);
+    if (Rigidbody* b = c.owner_) {
+        auto& kids = b->children_;
+        const auto at = std::find(kids.begin(), kids.end(), &c);
+        if (at != kids.end()) {
+            if (b->body_->getCollisionShape() == c.shape_.get()) {
+                // The body used this shape directly; it waits outside the world for its rebuild.
+                if (b->inWorld_) world_->removeRigidBody(b->body_.get());
+                b->inWorld_ = false;
+                b->body_->setCollisionShape(b->compound_.get());
+                kids.clear();
+            } else {
+                // The compound drops the child by swapping the last one into its place; mirror that.
+                const int i = static_cast<int>(at - kids.begin());
+                b->compound_->removeChildShapeByIndex(i);
+                b->compound_->recalculateLocalAabb();
+                *at = kids.back();
+                kids.pop_back();
+            }
+        }
+        b->needsRebuild_ = true;
+        dirty_ = true;
+    }
+    followers_.erase(std::remove(followers_.begin(), followers_.end(), &c), followers_.end());
+    attached_.erase(std::remove(attached_.begin(), attached_.end(), &c), attached_.end());
+    colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
+    // The static watch list may hold this collider: the next flush rebuilds it before any scan.
+    dirty_ = true;
+    c.shape_.reset();
+    c.shapeDirty_ = true;
+    c.owner_ = nullptr;
+    c.world_ = nullptr;
+    c.watch_.clear();
+}
+
+void PhysicsWorld::colliderChanged(Collider& c, bool shape) {
+    if (c.world_ != this) return;
+    if (shape) c.shapeDirty_ = true;
+    c.needsPlacement_ = true;
+    dirty_ = true;
+}
+
+void PhysicsWorld::registerBody(Rigidbody& b) {
+    if (b.world_) return;
+    b.world_ = this;
+    b.handle_ = {&b, nullptr};
+    b.compound_ = std::make_unique<btCompoundShape>(true, 0);
+    btRigidBody::btRigidBodyConstructionInfo info(b.isKinematic_ ? 0.0f : b.mass_, nullptr, b.compound_.get(),
+                                                  btVector3(1, 1, 1) * (b.isKinematic_ ? 0.0f : b.mass_));
+    const Transform& t = b.transform();
+    info.m_startWorldTransform = toBt(t.position(), t.rotation());
+    b.body_ = std::make_unique<btRigidBody>(info);
+    b.body_->setUserPointer(&b.handle_);
+    b.body_->setUserIndex2(kOwnedTag);
+    b.com_ = Vec3(0.0f);
+    b.force_ = b.torque_ = Vec3(0.0f);
+    b.hasTarget_ = false;
+    b.inWorld_ = false;
+    b.needsRebuild_ = true;
+    bodies_.push_back(&b);
+    ownershipDirty_ = dirty_ = true;
+}
+
+void PhysicsWorld::unregisterBody(Rigidbody& b) {
+    if (b.world_ != this) return;
+    if (b.inWorld_) world_->removeRigidBody(b.body_.get());
+    b.inWorld_ = false;
+    for (Collider* c : colliders_) {
+        if (c->owner_ != &b) continue;
+        removeOwnObject(*c);
+        c->owner_ = nullptr;
+        c->needsPlacement_ = true;
+        c->shapeDirty_ = true;
+    }
+    followers_.erase(std::remove_if(followers_.begin(), followers_.end(), [&](Collider* c) { return !c->owner_; }),
+                     followers_.end());
+    attached_.erase(std::remove_if(attached_.begin(), attached_.end(), [&](Collider* c) { return !c->owner_; }),
+                    attached_.end());
+    b.children_.clear();
+    b.body_.reset();
+    b.compound_.reset();
+    b.watch_.clear();
+    b.world_ = nullptr;
+    bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), &b), bodies_.end());
+    ownershipDirty_ = dirty_ = true;
+}
+
+Rigidbody* PhysicsWorld::findOwner(const Collider& c) const {
+    for (const GameObject* g = &c.gameObject(); g; g = g->parent())
+        for (const auto& comp : g->components())
+            if (auto* b = dynamic_cast<Rigidbody*>(comp.get()); b && b->world_ == this && b->alive()) return b;
+    return nullptr;
+}
+
+// ---- building -------------------------------------------------------------------------------
+
+void PhysicsWorld::flushChanges() {
+    // Inside a step (hooks, actions) rebuilding would put bodies back at the step's start pose;
+    // changes wait for the next step.
+    if (!dirty_ || flushing_ || stepping_) return;
+    flushing_ = true;
+    dirty_ = false;
+    if (ownershipDirty_) {
+        ownershipDirty_ = false;
+        for (Collider* c : colliders_) {
+            Rigidbody* owner = findOwner(*c);
+            if (owner == c->owner_) continue;
+            if (c->owner_) c->owner_->needsRebuild_ = true;
+            if (owner) owner->needsRebuild_ = true;
+            c->owner_ = owner;
+            c->needsPlacement_ = true;
+            c->shapeDirty_ = true; // convex or exact mesh depends on the owner
+        }
+    }
+    // Take out everything that is about to change, before any shape it uses goes.
+    for (Collider* c : colliders_) {
+        if (!c->needsPlacement_ && !c->shapeDirty_) continue;
+        c->needsPlacement_ = true;
+        if (c->owner_) c->owner_->needsRebuild_ = true;
+        removeOwnObject(*c);
+    }
+    for (Rigidbody* b : bodies_) {
+        if (!b->needsRebuild_ || !b->inWorld_) continue;
+        world_->removeRigidBody(b->body_.get());
+        b->inWorld_ = false;
+    }
+    for (Collider* c : colliders_) {
+        if (!c->shapeDirty_) continue;
+        c->shapeDirty_ = false;
+        c->shape_.reset();
+        const Vec3 scale = c->transform().lossyScale();
+        c->builtScale_ = scale;
+        c->shape_ = c->createShape(glm::abs(scale), c->owner_ != nullptr || c->isTrigger_);
+    }
+    for (Rigidbody* b : bodies_) {
+        if (!b->needsRebuild_) continue;
+        b->needsRebuild_ = false;
+        buildBody(*b);
+    }
+    for (Collider* c : colliders_) {
+        if (!c->needsPlacement_) continue;
+        c->needsPlacement_ = false;
+        c->layer_ = c->gameObject().layer();
+        if (!c->shape_) continue;
+        if (!c->owner_ || c->isTrigger_) placeOwnObject(*c);
+    }
+    rebuildLists();
+    flushing_ = false;
+}
+
+void PhysicsWorld::rebuildLists() {
+    followers_.clear();
+    attached_.clear();
+    staticWatch_.clear();
+    staticLinks_.clear();
+    for (Collider* c : colliders_) {
+        if (c->owner_) {
+            attached_.push_back(c);
+            if (c->object_) followers_.push_back(c);
+        } else if (c->object_) {
+            // The chain as it was when the object was placed, so a move not yet applied still shows.
+            const auto first = static_cast<std::uint32_t>(staticLinks_.size());
+            const auto& links = c->watch_.links();
+            staticLinks_.insert(staticLinks_.end(), links.begin(), links.end());
+            staticWatch_.push_back({c, &c->gameObject(), c->layer_, first, static_cast<std::uint32_t>(links.size())});
+        }
+    }
+}
+
+void PhysicsWorld::removeOwnObject(Collider& c) {
+    if (!c.object_) return;
+    world_->removeCollisionObject(c.object_.get());
+    c.object_.reset();
+}
+
+void PhysicsWorld::placeFollower(Collider& c) const {
+    const Rigidbody& b = *c.owner_;
+    const btTransform objectPose = b.body_->getWorldTransform() * btTransform(btQuaternion::getIdentity(), toBt(-b.com_));
+    c.object_->setWorldTransform(objectPose * toBt(c.localPos_, c.localRot_));
+}
+
+void PhysicsWorld::placeOwnObject(Collider& c) {
+    auto obj = std::make_unique<btCollisionObject>();
+    obj->setCollisionShape(c.shape_.get());
+    obj->setUserPointer(&c.handle_);
+    obj->setUserIndex(c.layer_);
+    obj->setUserIndex2(kOwnedTag);
+    obj->setFriction(c.friction_);
+    obj->setRestitution(c.bounciness_);
+    int flags = c.isTrigger_ ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
+    if (c.shape_->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    int group = c.isTrigger_ ? btBroadphaseProxy::SensorTrigger : btBroadphaseProxy::StaticFilter;
+    c.object_ = std::move(obj);
+    const Transform& t = c.transform();
+    if (c.owner_) {
+        // A trigger riding on a body: placed from the body before every sub-step.
+        const Transform& bt = c.owner_->transform();
+        const Quat inv = glm::inverse(bt.rotation());
+        c.localPos_ = inv * (t.transformPoint(c.shapeCenter()) - bt.position());
+        c.localRot_ = glm::normalize(inv * t.rotation());
+        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        c.object_->setCollisionFlags(flags);
+        c.object_->forceActivationState(DISABLE_DEACTIVATION);
+        placeFollower(c);
+        c.watch_.capture(t, &bt);
+    } else {
+        flags |= btCollisionObject::CF_STATIC_OBJECT;
+        c.object_->setCollisionFlags(flags);
+        c.object_->forceActivationState(ISLAND_SLEEPING);
+        c.object_->setWorldTransform(toBt(t.transformPoint(c.shapeCenter()), t.rotation()));
+        c.watch_.capture(t); // copied into the world's list of static chains
+    }
+    world_->addCollisionObject(c.object_.get(), group, btBroadphaseProxy::AllFilter);
+}
+
+namespace {
+
+// Inertia of the compound about the centre of mass: each child gets its share of the mass by
+// volume; the tensor's off-diagonal terms are dropped (Bullet bodies take principal values).
+btVector3 compoundInertia(const std::vector<const btCollisionShape*>& kids, const std::vector<float>& volumes, float mass, const Vec3& com,
+                          const std::vector<Vec3>& pos, const std::vector<Quat>& rot) {
+    if (kids.empty()) return btVector3(1, 1, 1) * (mass * 0.1f);
+    float total = 0;
+    for (float v : volumes) total += v;
+    glm::mat3 sum(0.0f);
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+        const float m = total > 0 ? mass * volumes[i] / total : mass / static_cast<float>(kids.size());
+        btVector3 li(0, 0, 0);
+        kids[i]->calculateLocalInertia(m, li);
+        const glm::mat3 r = glm::mat3_cast(rot[i]);
+        glm::mat3 local(0.0f);
+        local[0][0] = li.x();
+        local[1][1] = li.y();
+        local[2][2] = li.z();
+        const Vec3 d = pos[i] - com;
+        sum += r * local * glm::transpose(r) + m * (glm::dot(d, d) * glm::mat3(1.0f) - glm::outerProduct(d, d));
+    }
+    auto floor = [](float x) { return std::max(x, 1e-6f); };
+    return btVector3(floor(sum[0][0]), floor(sum[1][1]), floor(sum[2][2]));
+}
+
+} // namespace
+
+void PhysicsWorld::buildBody(Rigidbody& b) {
+    btRigidBody* body = b.body_.get();
+    const btVector3 lin = body->getLinearVelocity(), ang = body->getAngularVelocity();
+    const Transform& t = b.transform();
+    const Vec3 p = t.position();
+    const Quat r = t.rotation();
+    const Quat inv = glm::inverse(r);
+
+    b.children_.clear();
+    std::vector<Vec3> pos;
+    std::vector<Quat> rot;
+    std::vector<float> volumes;
+    for (Collider* c : colliders_) {
+        if (c->owner_ != &b || c->isTrigger_ || !c->shape_) continue;
+        const Transform& ct = c->transform();
+        c->localPos_ = inv * (ct.transformPoint(c->shapeCenter()) - p);
+        c->localRot_ = glm::normalize(inv * ct.rotation());
+        if (&c->gameObject() == &b.gameObject()) c->watch_.clear();
+        else c->watch_.capture(ct, &t);
+        b.children_.push_back(c);
+        pos.push_back(c->localPos_);
+        rot.push_back(c->localRot_);
+        volumes.push_back(c->volume(glm::abs(ct.lossyScale())));
+    }
+    Vec3 com(0.0f);
+    if (!b.automaticCenterOfMass_) {
+        com = b.centerOfMass_;
+    } else {
+        float total = 0;
+        for (std::size_t i = 0; i < pos.size(); ++i) {
+            com += pos[i] * volumes[i];
+            total += volumes[i];
+        }
+        com = total > 0 ? com / total : Vec3(0.0f);
+    }
+    b.com_ = com;
+
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children_.size()));
+    for (std::size_t i = 0; i < b.children_.size(); ++i)
+        compound->addChildShape(toBt(pos[i] - com, rot[i]), b.children_[i]->shape_.get());
+    // One collider centred on the body needs no compound around it; Bullet sweeps fast bodies
+    // (continuous detection) only when their shape is convex itself.
+    const bool single = b.children_.size() == 1 && glm::length(pos[0] - com) < 1e-6f &&
+                        std::abs(std::abs(rot[0].w) - 1.0f) < 1e-6f;
+    body->setCollisionShape(single ? b.children_[0]->shape_.get() : compound.get());
+    b.compound_ = std::move(compound);
+
+    if (b.isKinematic_) body->setMassProps(0, btVector3(0, 0, 0));
+    else {
+        std::vector<const btCollisionShape*> shapes;
+        for (Collider* c : b.children_) shapes.push_back(c->shape_.get());
+        body->setMassProps(b.mass_, compoundInertia(shapes, volumes, b.mass_, com, pos, rot));
+    }
+
+    const btTransform x = toBt(p + r * com, r);
+    body->setWorldTransform(x);
+    body->setInterpolationWorldTransform(x);
+    body->setDamping(0, 0);
+    float friction = 0, bounce = 0;
+    for (Collider* c : b.children_) {
+        friction += c->friction_;
+        bounce += c->bounciness_;
+    }
+    const float n = static_cast<float>(std::max<std::size_t>(b.children_.size(), 1));
+    body->setFriction(b.children_.empty() ? 0.6f : friction / n);
+    body->setRestitution(bounce / n);
+    body->setUserIndex(t.gameObject().layer());
+    b.layer_ = t.gameObject().layer();
+
+    // Sweeping: once a body moves more than about its own size in one sub-step.
+    float smallest = 0;
+    if (!b.children_.empty()) {
+        btVector3 lo, hi;
+        body->getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 half = (hi - lo) * 0.5f;
+        smallest = std::min({half.x(), half.y(), half.z()});
+        for (std::size_t i = 0; i < b.children_.size(); ++i) {
+            b.children_[i]->shape_->getAabb(btTransform::getIdentity(), lo, hi);
+            const btVector3 h = (hi - lo) * 0.5f;
+            smallest = std::min({smallest, h.x(), h.y(), h.z()});
+        }
+    }
+    const bool sweep = b.collisionDetection_ == Rigidbody::CollisionDetection::Continuous && smallest > 0 && !b.isKinematic_;
+    body->setCcdMotionThreshold(sweep ? smallest : 0.0f);
+    body->setCcdSweptSphereRadius(sweep ? smallest * 0.9f : 0.0f);
+
+    applyBodyFlags(b);
+    body->updateInertiaTensor();
+    const int group = b.isKinematic_ ? btBroadphaseProxy::KinematicFilter : btBroadphaseProxy::DefaultFilter;
+    world_->addRigidBody(body, group, btBroadphaseProxy::AllFilter);
+    applyBodyFlags(b); // adding resets gravity from the world's
+    if (!b.isKinematic_) {
+        body->setLinearVelocity(lin * body->getLinearFactor());
+        body->setAngularVelocity(ang * body->getAngularFactor());
+    }
+    b.inWorld_ = true;
+    b.hasTarget_ = false;
+    b.watch_.capture(t);
+    b.builtScale_ = t.lossyScale();
+}
+
+void PhysicsWorld::applyBodyFlags(Rigidbody& b) {
+    btRigidBody* body = b.body_.get();
+    const bool wasKinematic = body->isKinematicObject();
+    int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (b.isKinematic_) {
+        body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        body->setCollisionFlags(flags);
+        // Only undo what being kinematic set; a package may keep a body awake on purpose.
+        if (wasKinematic) body->forceActivationState(ACTIVE_TAG);
+    }
+    if (b.useGravity_ && !b.isKinematic_) {
+        body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body->setGravity(toBt(gravity_));
+    } else {
+        body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body->setGravity(btVector3(0, 0, 0));
+    }
+    const float sleepSpeed = std::sqrt(2.0f * b.sleepThreshold_);
+    body->setSleepingThresholds(sleepSpeed, sleepSpeed);
+    b.applyFactors();
+}
+
+// ---- transforms ---------------------------------------------------------------------------------
+
+void PhysicsWorld::teleportBody(Rigidbody& b) {
+    flushChanges();
+    if (!b.inWorld_) return;
+    const Transform& t = b.transform();
+    const Quat r = t.rotation();
+    const btTransform x = toBt(t.position() + r * b.com_, r);
+    btRigidBody* body = b.body_.get();
+    body->setWorldTransform(x);
+    body->setInterpolationWorldTransform(x);
+    body->updateInertiaTensor();
+    if (!b.isKinematic_) body->activate(true);
+    world_->updateSingleAabb(body);
+    for (Collider* c : followers_) {
+        if (c->owner_ != &b) continue;
+        placeFollower(*c);
+        world_->updateSingleAabb(c->object_.get());
+    }
+    b.hasTarget_ = false;
+    b.watch_.capture(t);
+}
+
+void PhysicsWorld::syncTransforms() {
+    flushChanges();
+    for (Rigidbody* b : bodies_) {
+        if (!b->inWorld_) continue;
+        if (b->gameObject().layer() != b->layer_) {
+            b->needsRebuild_ = true;
+            dirty_ = true;
+        }
+        const PoseWatch::Change change = b->watch_.check();
+        if (change == PoseWatch::Change::None) continue;
+        if (change == PoseWatch::Change::Parent) ownershipDirty_ = dirty_ = true;
+        if (b->transform().lossyScale() != b->builtScale_) {
+            b->needsRebuild_ = true;
+            for (Collider* c : b->children_) c->shapeDirty_ = true;
+            dirty_ = true;
+        }
+        teleportBody(*b);
+    }
+    for (Collider* c : attached_) {
+        if (c->object_ && c->gameObject().layer() != c->layer_) {
+            c->needsPlacement_ = true;
+            dirty_ = true;
+        }
+        const PoseWatch::Change change = c->watch_.check();
+        if (change == PoseWatch::Change::None) continue;
+        if (change == PoseWatch::Change::Parent) ownershipDirty_ = true;
+        else if (c->transform().lossyScale() != c->builtScale_) c->shapeDirty_ = true;
+        c->needsPlacement_ = true; // a child collider or trigger moved on its body
+        dirty_ = true;
+    }
+    // Static colliders are many: their transforms are fetched ahead, and the ancestors they share
+    // (a level's root) are checked once for a run of siblings rather than once per collider.
+    constexpr std::size_t kAhead = 8;
+    const PoseWatch::Link* shared = nullptr; // ancestors of the last run, as that entry recorded them
+    std::uint32_t sharedCount = 0;
+    PoseWatch::Change sharedChange = PoseWatch::Change::None;
+    for (std::size_t n = 0; n < staticWatch_.size(); ++n) {
+        if (n + kAhead < staticWatch_.size()) {
+            const StaticWatch& next = staticWatch_[n + kAhead];
+            __builtin_prefetch(staticLinks_[next.first].t);
+            __builtin_prefetch(next.object);
+        }
+        StaticWatch& w = staticWatch_[n];
+        PoseWatch::Link* links = staticLinks_.data() + w.first;
+        PoseWatch::Change change = PoseWatch::Change::None;
+        if (links[0].t->parent() != links[0].parent) {
+            change = PoseWatch::Change::Parent;
+        } else {
+            if (!PoseWatch::unchanged(links[0])) change = PoseWatch::Change::Pose;
+            if (w.count > 1) {
+                // Ancestors recorded exactly as the previous entry's were give the same answer.
+                bool same = shared && sharedCount == w.count - 1;
+                for (std::uint32_t i = 0; same && i < sharedCount; ++i)
+                    same = std::memcmp(&shared[i], &links[1 + i], sizeof(PoseWatch::Link)) == 0;
+                if (!same) {
+                    shared = links + 1;
+                    sharedCount = w.count - 1;
+                    sharedChange = PoseWatch::check(shared, sharedCount);
+                }
+                if (sharedChange != PoseWatch::Change::None) change = sharedChange;
+            }
+        }
+        Collider* c = w.collider;
+        if (w.object->layer() != w.layer) {
+            c->needsPlacement_ = true;
+            dirty_ = true;
+        }
+        if (change == PoseWatch::Change::None) continue;
+        if (change == PoseWatch::Change::Parent) {
+            ownershipDirty_ = dirty_ = true;
+            c->needsPlacement_ = true;
+            continue;
+        }
+        const Transform& t = c->transform();
+        if (t.lossyScale() != c->builtScale_) {
+            c->shapeDirty_ = c->needsPlacement_ = true;
+            dirty_ = true;
+            continue;
+        }
+        c->object_->setWorldTransform(toBt(t.transformPoint(c->shapeCenter()), t.rotation()));
+        world_->updateSingleAabb(c->object_.get());
+        for (std::uint32_t i = 0; i < w.count; ++i) PoseWatch::refresh(links[i]);
+        c->watch_.capture(t);
+    }
+    flushChanges();
+}
+
+void PhysicsWorld::writeBack() {
+    for (Rigidbody* b : bodies_) {
+        if (!b->inWorld_) continue;
+        Transform& t = b->transform();
+        if (b->isKinematic_) {
+            if (!b->hasTarget_) continue;
+            t.setPosition(b->targetPos_);
+            t.setRotation(b->targetRot_);
+            b->hasTarget_ = false;
+        } else {
+            if (!b->stepAwake_) continue; // asleep all step: nothing moved
+            const btTransform& x = b->body_->getWorldTransform();
+            const Quat r = toQuat(x.getRotation());
+            t.setPosition(toVec3(x.getOrigin()) - r * b->com_);
+            t.setRotation(r);
+        }
+        b->watch_.refreshFirst();
+    }
+}
+
+// ---- stepping -------------------------------------------------------------------------------
+
+void PhysicsWorld::step(float dt) {
+    if (!(dt > 0.0f)) return;
+    syncTransforms();
+    const int n = substepsFor(dt);
+    const float h = dt / static_cast<float>(n);
+    entries_.clear();
+    entryContacts_.clear();
+
+    stepping_ = true;
+    for (Rigidbody* bp : bodies_) {
+        Rigidbody& b = *bp;
+        b.stepAwake_ = false;
+        // Per-sub-step damping factors that multiply to 1 / (1 + drag * dt) over the step.
+        if (b.drag_ != b.dampDrag_ || b.angularDrag_ != b.dampAngularDrag_ || dt != b.dampStep_ || n != b.dampSubsteps_) {
+            const float inv = 1.0f / static_cast<float>(n);
+            b.linearDamp_ = b.drag_ > 0 ? std::pow(1.0f / (1.0f + b.drag_ * dt), inv) : 1.0f;
+            b.angularDamp_ = b.angularDrag_ > 0 ? std::pow(1.0f / (1.0f + b.angularDrag_ * dt), inv) : 1.0f;
+            b.dampDrag_ = b.drag_;
+            b.dampAngularDrag_ = b.angularDrag_;
+            b.dampStep_ = dt;
+            b.dampSubsteps_ = n;
+        }
+        if (b.isKinematic_ && b.hasTarget_ && b.inWorld_) {
+            b.startPos_ = b.objectPositionFromBody();
+            b.startRot_ = toQuat(b.body_->getWorldTransform().getRotation());
+        }
+    }
+
+    for (int k = 0; k < n; ++k) {
+        for (std::size_t i = 0; i < bodies_.size(); ++i) {
+            Rigidbody& b = *bodies_[i];
+            if (!b.inWorld_) continue;
+            btRigidBody* body = b.body_.get();
+            if (b.isKinematic_) {
+                if (b.hasTarget_) {
+                    const float f = static_cast<float>(k + 1) / static_cast<float>(n);
+                    const Vec3 p = glm::mix(b.startPos_, b.targetPos_, f);
+                    const Quat r = slerpShortest(b.startRot_, b.targetRot_, f);
+                    body->setWorldTransform(toBt(p + r * b.com_, r));
+                }
+            } else if (body->isActive()) {
+                if (b.force_ != Vec3(0.0f)) body->applyCentralForce(toBt(b.force_));
+                if (b.torque_ != Vec3(0.0f)) body->applyTorque(toBt(b.torque_));
+                btVector3 v = body->getLinearVelocity() * b.linearDamp_ * body->getLinearFactor();
+                btVector3 w = body->getAngularVelocity() * b.angularDamp_ * body->getAngularFactor();
+                const float wl = w.length();
+                if (wl > b.maxAngularVelocity_ && wl > 0) w *= b.maxAngularVelocity_ / wl;
+                body->setLinearVelocity(v);
+                body->setAngularVelocity(w);
+            }
+            b.preVelocity_ = toVec3(body->getLinearVelocity());
+            b.stepAwake_ = b.stepAwake_ || body->isActive();
+        }
+        for (Collider* c : followers_) placeFollower(*c);
+        for (std::size_t i = 0; i < substepHooks_.size(); ++i)
+            if (substepHooks_[i].second) substepHooks_[i].second(h);
+        world_->stepSimulation(h, 0, h);
+        gatherContacts(k);
+    }
+    substepHooks_.erase(std::remove_if(substepHooks_.begin(), substepHooks_.end(), [](const auto& x) { return !x.second; }),
+                        substepHooks_.end());
+    stepping_ = false;
+    for (Rigidbody* b : bodies_) b->force_ = b->torque_ = Vec3(0.0f);
+    writeBack();
+    finishPairs();
+    ++stepCount_;
+}
+
+void PhysicsWorld::gatherContacts(int substep) {
+    btDispatcher* d = world_->getDispatcher();
+    const int manifolds = d->getNumManifolds();
+    for (int m = 0; m < manifolds; ++m) {
+        const btPersistentManifold* man = d->getManifoldByIndexInternal(m);
+        const int points = man->getNumContacts();
+        if (points == 0) continue;
+        const PhysicsHandle* h0 = handleOf(man->getBody0());
+        const PhysicsHandle* h1 = handleOf(man->getBody1());
+        if (!h0 || !h1) continue;
+        const Rigidbody* b0 = h0->body ? h0->body : h0->collider->owner_;
+        const Rigidbody* b1 = h1->body ? h1->body : h1->collider->owner_;
+        const Vec3 v0 = b0 ? b0->preVelocity_ : Vec3(0.0f);
+        const Vec3 v1 = b1 ? b1->preVelocity_ : Vec3(0.0f);
+        const std::size_t firstEntry = entries_.size();
+        for (int p = 0; p < points; ++p) {
+            const btManifoldPoint& cp = man->getContactPoint(p);
+            Collider* c0 = colliderAt(*h0, cp.m_index0);
+            Collider* c1 = colliderAt(*h1, cp.m_index1);
+            if (!c0 || !c1 || c0 == c1) continue;
+            const bool trigger = c0->isTrigger_ || c1->isTrigger_;
+            if (cp.getDistance() > (trigger ? 0.0f : kContactOffset)) continue;
+            const bool flip = c0->instanceId() > c1->instanceId();
+            Collider* a = flip ? c1 : c0;
+            Collider* b = flip ? c0 : c1;
+            const PairKey key{a->instanceId(), b->instanceId(), trigger};
+            if (entries_.size() == firstEntry || entries_.back().key != key) {
+                ContactEntry e;
+                e.key = key;
+                e.a = a;
+                e.b = b;
+                e.substep = substep;
+                // Velocity of b relative to a; body0 is c0's side.
+                e.relativeVelocity = flip ? v0 - v1 : v1 - v0;
+                e.firstContact = static_cast<std::uint32_t>(entryContacts_.size());
+                entries_.push_back(e);
+            }
+            if (trigger) continue;
+            ContactEntry& e = entries_.back();
+            // Bullet's normal points from body1 towards body0.
+            const Vec3 towards0 = toVec3(cp.m_normalWorldOnB);
+            const Vec3 towardsA = flip ? -towards0 : towards0;
+            ContactPoint point;
+            point.point = toVec3((cp.m_positionWorldOnA + cp.m_positionWorldOnB) * btScalar(0.5));
+            point.normal = towardsA;
+            point.separation = cp.getDistance();
+            point.thisCollider = a;
+            point.otherCollider = b;
+            entryContacts_.push_back(point);
+            ++e.contactCount;
+            e.impulse += towardsA * cp.getAppliedImpulse();
+        }
+    }
+}
+
+void PhysicsWorld::finishPairs() {
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const ContactEntry& x, const ContactEntry& y) { return x.key < y.key; });
+    nextPairs_.clear();
+    pairContacts_.clear();
+    for (std::size_t i = 0; i < entries_.size();) {
+        std::size_t j = i;
+        PairState s;
+        s.key = entries_[i].key;
+        s.a = entries_[i].a;
+        s.b = entries_[i].b;
+        s.relativeVelocity = entries_[i].relativeVelocity;
+        int last = entries_[i].substep;
+        for (; j < entries_.size() && entries_[j].key == s.key; ++j) {
+            s.impulse += entries_[j].impulse;
+            last = std::max(last, entries_[j].substep);
+        }
+        s.firstContact = static_cast<std::uint32_t>(pairContacts_.size());
+        for (std::size_t k = i; k < j; ++k) {
+            if (entries_[k].substep != last) continue;
+            for (std::uint32_t c = 0; c < entries_[k].contactCount; ++c)
+                pairContacts_.push_back(entryContacts_[entries_[k].firstContact + c]);
+        }
+        s.contactCount = static_cast<std::uint32_t>(pairContacts_.size()) - s.firstContact;
+        nextPairs_.push_back(s);
+        i = j;
+    }
+    exitEvents_.clear();
+    enterEvents_.clear();
+    stayEvents_.clear();
+    std::size_t a = 0, b = 0;
+    while (a < pairs_.size() || b < nextPairs_.size()) {
+        if (b == nextPairs_.size() || (a < pairs_.size() && pairs_[a].key < nextPairs_[b].key)) {
+            PairState gone = pairs_[a++];
+            gone.contactCount = 0;
+            if (gone.announced) exitEvents_.push_back(gone);
+        } else if (a == pairs_.size() || nextPairs_[b].key < pairs_[a].key) {
+            enterEvents_.push_back(nextPairs_[b++].key);
+        } else {
+            nextPairs_[b].announced = pairs_[a].announced;
+            stayEvents_.push_back(nextPairs_[b].key);
+            ++a;
+            ++b;
+        }
+    }
+    pairs_.swap(nextPairs_);
+}
+
+// ---- callbacks ----------------------------------------------------------------------------------
+
+PhysicsWorld::PairState* PhysicsWorld::findPair(const PairKey& key) {
+    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), key, [](const PairState& p, const PairKey& k) { return p.key < k; });
+    return it != pairs_.end() && it->key == key ? &*it : nullptr;
+}
+
+// Components that hear about a collider's contacts: those on its object and on the object of
+// its rigid body. Disabled components are called too; inactive objects are not. Callbacks may
+// deliver again (a destroyed collider's exits), so scratch space is kept per nesting depth.
+template <class F>
+void PhysicsWorld::forEachRecipient(Collider& self, F&& call) {
+    if (scratch_.size() <= depth_) scratch_.push_back(std::make_unique<Scratch>());
+    Scratch& s = *scratch_[depth_];
+    struct Depth {
+        std::size_t& d;
+        explicit Depth(std::size_t& x) : d(x) { ++d; }
+        ~Depth() { --d; }
+    } guard(depth_);
+    s.recipients.clear();
+    GameObject& g = self.gameObject();
+    for (const auto& c : g.components()) s.recipients.push_back(c.get());
+    if (Rigidbody* body = self.owner_; body && &body->gameObject() != &g)
+        for (const auto& c : body->gameObject().components()) s.recipients.push_back(c.get());
+    // Indexing: a nested delivery may use the next depth's scratch, never this one.
+    for (std::size_t i = 0; i < s.recipients.size(); ++i) {
+        Component* c = s.recipients[i];
+        if (c->alive() && c->gameObject().activeInHierarchy()) call(*c);
+    }
+}
+
+void PhysicsWorld::deliverSide(Collider& self, Collider& other, bool trigger, Phase phase, const PairState& p, bool flip) {
+    if (!self.inWorld() || !self.alive() || !other.alive()) return;
+    if (trigger) {
+        forEachRecipient(self, [&](Component& c) {
+            switch (phase) {
+            case Phase::Enter: c.onTriggerEnter(other); break;
+            case Phase::Stay: c.onTriggerStay(other); break;
+            case Phase::Exit: c.onTriggerExit(other); break;
+            }
+        });
+        return;
+    }
+    if (collisions_.size() <= depth_) collisions_.push_back(std::make_unique<Collision>());
+    Collision& col = *collisions_[depth_];
+    col.collider = &other;
+    col.rigidbody = other.world_ ? other.owner_ : nullptr;
+    col.gameObject = &other.gameObject();
+    col.thisCollider = &self;
+    col.relativeVelocity = flip ? -p.relativeVelocity : p.relativeVelocity;
+    col.impulse = flip ? -p.impulse : p.impulse;
+    col.contacts.clear();
+    for (std::uint32_t i = 0; i < p.contactCount; ++i) {
+        ContactPoint cp = pairContacts_[p.firstContact + i];
+        if (flip) {
+            cp.normal = -cp.normal;
+            std::swap(cp.thisCollider, cp.otherCollider);
+        }
+        col.contacts.push_back(cp);
+    }
+    forEachRecipient(self, [&](Component& c) {
+        switch (phase) {
+        case Phase::Enter: c.onCollisionEnter(col); break;
+        case Phase::Stay: c.onCollisionStay(col); break;
+        case Phase::Exit: c.onCollisionExit(col); break;
+        }
+    });
+}
+
+void PhysicsWorld::deliverPair(const PairState& p, Phase phase) {
+    deliverSide(*p.a, *p.b, p.key.trigger, phase, p, false);
+    deliverSide(*p.b, *p.a, p.key.trigger, phase, p, true);
+}
+
+void PhysicsWorld::deliverExitsOf(Collider& gone) {
+    std::vector<PendingExit> mine;
+    for (auto it = pendingExits_.begin(); it != pendingExits_.end();) {
+        if (it->gone.get() == &gone) {
+            mine.push_back(*it);
+            it = pendingExits_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const PendingExit& e : mine) {
+        Collider* survivor = e.survivor.get();
+        if (!survivor || !e.gone) continue;
+        PairState p;
+        p.key.trigger = e.trigger;
+        p.relativeVelocity = e.relativeVelocity;
+        deliverSide(*survivor, gone, e.trigger, Phase::Exit, p, false);
+    }
+}
+
+void PhysicsWorld::dispatchContacts() {
+    // Pairs broken by a collider leaving the world since the last dispatch.
+    auto pending = std::move(pendingExits_);
+    pendingExits_.clear();
+    for (const PendingExit& e : pending) {
+        Collider* survivor = e.survivor.get();
+        Collider* gone = e.gone.get();
+        if (!survivor || !gone) continue;
+        PairState p;
+        p.key.trigger = e.trigger;
+        p.relativeVelocity = e.relativeVelocity;
+        deliverSide(*survivor, *gone, e.trigger, Phase::Exit, p, false);
+    }
+    // Callbacks may change the lists (colliders leaving); work on copies and look pairs up again.
+    const auto exits = std::move(exitEvents_);
+    const auto enters = std::move(enterEvents_);
+    const auto stays = std::move(stayEvents_);
+    exitEvents_.clear();
+    enterEvents_.clear();
+    stayEvents_.clear();
+    for (const PairState& p : exits) deliverPair(p, Phase::Exit);
+    for (const PairKey& k : enters) {
+        PairState* p = findPair(k);
+        if (!p || !p->a->inWorld() || !p->b->inWorld()) continue;
+        p->announced = true;
+        const PairState copy = *p;
+        deliverPair(copy, Phase::Enter);
+    }
+    for (const PairKey& k : stays) {
+        PairState* p = findPair(k);
+        if (!p) continue;
+        const Phase phase = p->announced ? Phase::Stay : Phase::Enter;
+        p->announced = true;
+        const PairState copy = *p;
+        deliverPair(copy, phase);
+    }
+}
+
+// ---- queries ------------------------------------------------------------------------------------
+
+bool PhysicsWorld::queryAccepts(const btCollisionObject* o, int layerMask, bool triggers, const btCollisionObject* ignore) const {
+    if (o == ignore) return false;
+    const PhysicsHandle* h = handleOf(o);
+    if (!h) return true;
+    if (h->body) return true; // each child is checked when hit
+    if (!triggers && h->collider->isTrigger_) return false;
+    return (layerMask & layerBit(h->collider->gameObject().layer())) != 0;
+}
+
+namespace {
+
+// Which collider of a hit object was hit, and whether the query wants it.
+Collider* acceptedCollider(const PhysicsWorld& w, const btCollisionObject* o, const btCollisionWorld::LocalShapeInfo* info,
+                           int layerMask, Collider*& out) {
+    out = w.colliderOf(o, info ? info->m_triangleIndex : -1);
+    if (out && w.rigidbodyOf(o) && !(layerMask & layerBit(out->gameObject().layer()))) out = nullptr;
+    return out;
+}
+
+struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
+    ClosestRay(const btVector3& from, const btVector3& to, const PhysicsWorld& w, int mask, bool triggers,
+               const btCollisionObject* ignore, bool (PhysicsWorld::*accepts)(const btCollisionObject*, int, bool, const btCollisionObject*) const)
+        : ClosestRayResultCallback(from, to), world(w), mask(mask), triggers(triggers), ignore(ignore), accepts(accepts) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return (world.*accepts)(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers, ignore);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        Collider* c = nullptr;
+        const bool ours = world.colliderOf(r.m_collisionObject) != nullptr;
+        if (ours && !acceptedCollider(world, r.m_collisionObject, r.m_localShapeInfo, mask, c)) return m_closestHitFraction;
+        hit = c;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+    const PhysicsWorld& world;
+    int mask;
+    bool triggers;
+    const btCollisionObject* ignore;
+    bool (PhysicsWorld::*accepts)(const btCollisionObject*, int, bool, const btCollisionObject*) const;
+    Collider* hit = nullptr;
+};
+
+} // namespace
+
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance, int layerMask,
+                           QueryTriggers triggers, const Rigidbody* ignore) {
+    flushChanges();
+    const float len = glm::length(direction);
+    if (!(len > 0.0f) || !(maxDistance > 0.0f)) return false;
+    const Vec3 dir = direction / len;
+    const float dist = std::min(maxDistance, kMaxRayLength);
+    const btVector3 from = toBt(origin), to = toBt(origin + dir * dist);
+    ClosestRay cb(from, to, *this, layerMask, triggers == QueryTriggers::Collide,
+                  ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr, &PhysicsWorld::queryAccepts);
+    world_->rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    if (hit) {
+        hit->point = toVec3(cb.m_hitPointWorld);
+        const Vec3 n = toVec3(cb.m_hitNormalWorld);
+        hit->normal = glm::length(n) > 0 ? glm::normalize(n) : n;
+        hit->distance = cb.m_closestHitFraction * dist;
+        hit->collider = cb.hit;
+        hit->rigidbody = rigidbodyOf(cb.m_collisionObject);
+    }
+    return true;
+}
+
+namespace {
+
+struct AllRay : btCollisionWorld::RayResultCallback {
+    AllRay(const PhysicsWorld& w, int mask, bool triggers, const btCollisionObject* ignore,
+           bool (PhysicsWorld::*accepts)(const btCollisionObject*, int, bool, const btCollisionObject*) const)
+        : world(w), mask(mask), triggers(triggers), ignore(ignore), accepts(accepts) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return (world.*accepts)(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers, ignore);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        Collider* c = nullptr;
+        if (!acceptedCollider(world, r.m_collisionObject, r.m_localShapeInfo, mask, c)) return m_closestHitFraction;
+        m_collisionObject = r.m_collisionObject;
+        const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        hits.push_back({c, r.m_collisionObject, r.m_hitFraction, n});
+        return m_closestHitFraction; // keep going: every hit
+    }
+    struct Hit {
+        Collider* collider;
+        const btCollisionObject* object;
+        btScalar fraction;
+        btVector3 normal;
+    };
+    const PhysicsWorld& world;
+    int mask;
+    bool triggers;
+    const btCollisionObject* ignore;
+    bool (PhysicsWorld::*accepts)(const btCollisionObject*, int, bool, const btCollisionObject*) const;
+    std::vector<Hit> hits;
+};
+
+} // namespace
+
+std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask,
+                                                 QueryTriggers triggers, const Rigidbody* ignore) {
+    flushChanges();
+    std::vector<RaycastHit> out;
+    const float len = glm::length(direction);
+    if (!(len > 0.0f) || !(maxDistance > 0.0f)) return out;
+    const Vec3 dir = direction / len;
+    const float dist = std::min(maxDistance, kMaxRayLength);
+    AllRay cb(*this, layerMask, triggers == QueryTriggers::Collide, ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr,
+              &PhysicsWorld::queryAccepts);
+    world_->rayTest(toBt(origin), toBt(origin + dir * dist), cb);
+    for (const auto& h : cb.hits) {
+        RaycastHit r;
+        r.distance = h.fraction * dist;
+        r.point = origin + dir * r.distance;
+        const Vec3 n = toVec3(h.normal);
+        r.normal = glm::length(n) > 0 ? glm::normalize(n) : n;
+        r.collider = h.collider;
+        r.rigidbody = rigidbodyOf(h.object);
+        out.push_back(r);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    return out;
+}
+
+namespace {
+
+struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
+    ClosestSweep(const btVector3& from, const btVector3& to, const PhysicsWorld& w, int mask, bool triggers,
+                 const btCollisionObject* ignore,
+                 bool (PhysicsWorld::*accepts)(const btCollisionObject*, int, bool, const btCollisionObject*) const)
+        : ClosestConvexResultCallback(from, to), world(w), mask(mask), triggers(triggers), ignore(ignore), accepts(accepts) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return (world.*accepts)(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers, ignore);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        Collider* c = nullptr;
+        const bool ours = world.colliderOf(r.m_hitCollisionObject) != nullptr;
+        if (ours && !acceptedCollider(world, r.m_hitCollisionObject, r.m_localShapeInfo, mask, c)) return m_closestHitFraction;
+        hit = c;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+    const PhysicsWorld& world;
+    int mask;
+    bool triggers;
+    const btCollisionObject* ignore;
+    bool (PhysicsWorld::*accepts)(const btCollisionObject*, int, bool, const btCollisionObject*) const;
+    Collider* hit = nullptr;
+};
+
+} // namespace
+
+bool PhysicsWorld::sphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit* hit, float maxDistance,
+                              int layerMask, QueryTriggers triggers, const Rigidbody* ignore) {
+    flushChanges();
+    const float len = glm::length(direction);
+    if (!(len > 0.0f) || !(maxDistance > 0.0f) || !(radius > 0.0f)) return false;
+    const Vec3 dir = direction / len;
+    const float dist = std::min(maxDistance, kMaxRayLength);
+    const btVector3 from = toBt(origin), to = toBt(origin + dir * dist);
+    btSphereShape sphere(radius);
+    ClosestSweep cb(from, to, *this, layerMask, triggers == QueryTriggers::Collide,
+                    ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr, &PhysicsWorld::queryAccepts);
+    world_->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to), cb);
+    if (!cb.hasHit()) return false;
+    if (hit) {
+        hit->point = toVec3(cb.m_hitPointWorld);
+        const Vec3 n = toVec3(cb.m_hitNormalWorld);
+        hit->normal = glm::length(n) > 0 ? glm::normalize(n) : n;
+        hit->distance = cb.m_closestHitFraction * dist;
+        hit->collider = cb.hit;
+        hit->rigidbody = rigidbodyOf(cb.m_hitCollisionObject);
+    }
+    return true;
+}
+
+std::vector<Collider*> PhysicsWorld::overlapSphere(const Vec3& center, float radius, int layerMask, QueryTriggers triggers) {
+    flushChanges();
+    std::vector<Collider*> out;
+    if (!(radius > 0.0f)) return out;
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center)));
+    struct Touch : btCollisionWorld::ContactResultCallback {
+        Touch(const PhysicsWorld& w, const btCollisionObject* probe, int mask, bool triggers)
+            : world(w), probe(probe), mask(mask), triggers(triggers) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            return world.queryAccepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers, probe);
+        }
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                                 const btCollisionObjectWrapper* w1, int, int i1) override {
+            if (cp.getDistance() > 0) return 0;
+            const bool first = w0->getCollisionObject() == probe;
+            const btCollisionObject* other = first ? w1->getCollisionObject() : w0->getCollisionObject();
+            btCollisionWorld::LocalShapeInfo info{-1, first ? i1 : i0};
+            Collider* c = nullptr;
+            if (acceptedCollider(world, other, &info, mask, c)) found.push_back(c);
+            return 0;
+        }
+        const PhysicsWorld& world;
+        const btCollisionObject* probe;
+        int mask;
+        bool triggers;
+        std::vector<Collider*> found;
+    } cb(*this, &probe, layerMask, triggers == QueryTriggers::Collide);
+    world_->contactTest(&probe, cb);
+    out = std::move(cb.found);
+    std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) { return a->instanceId() < b->instanceId(); });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 } // namespace eng
