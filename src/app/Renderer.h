@@ -1,0 +1,136 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/RendererGl.h"
+#include "app/RendererMath.h"
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+
+namespace eng {
+class Camera;
+class Material;
+class Mesh;
+class MeshRenderer;
+class Light;
+} // namespace eng
+
+namespace app {
+
+class RendererTextures;
+
+// Draws the running scene with OpenGL 3.3: every enabled mesh renderer from every enabled camera
+// (lowest depth first, each into its viewport with its clear flags and culling mask), lit by the
+// first directional light and the ambient colour, with the sky material, fog, particles as
+// camera-facing quads, and a shadow map when the quality settings and the light ask for one.
+// Every scene material is drawn with the world bend of the global "_Curvature" and "_Distance".
+//
+// The picture is built off screen: the scene at the quality's resolution scale and anti-aliasing
+// into its own target, then scaled into the frame (window size), where the widgets go on top;
+// present() copies the frame to the window. The frame stays readable for screenshots.
+class Renderer {
+public:
+    // What the quality settings turned into for the last frame.
+    struct Settings {
+        float resolutionScale = 1.0f;
+        int samples = 0;         // 0: no anti-aliasing
+        int shadowMode = 0;      // 0 none, 1 hard, 2 soft
+        int shadowMapSize = 0;
+        float shadowDistance = 0.0f;
+        float drawDistance = 0.0f;
+        int sceneWidth = 0, sceneHeight = 0;
+    };
+    struct Stats {
+        int cameras = 0;
+        int drawCalls = 0;
+        int triangles = 0;
+        int culled = 0;          // outside the view or past the draw distance
+        int shadowCasters = 0;
+        int particles = 0;
+        int meshUploads = 0;     // since start
+        int cachedMeshes = 0;
+    };
+
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Compiles the shaders and creates the GL objects; needs the window's context current.
+    bool init(RendererTextures& textures, std::string& error);
+    void shutdown();
+    bool ready() const { return ready_; }
+
+    // Draws the scene into the frame of width × height pixels.
+    void renderScene(int width, int height);
+    // Clears the frame (rendering switched off, or nothing to draw).
+    void clearFrame(int width, int height, eng::Vec4 color);
+    // Makes the frame the target for further drawing (the widgets).
+    void bindFrame() const;
+    // Copies the frame to the window's back buffer.
+    void present(int windowWidth, int windowHeight) const;
+    // The frame's pixels, RGBA, top row first.
+    bool readFrame(std::vector<unsigned char>& rgba, int& width, int& height) const;
+
+    const Settings& settings() const { return settings_; }
+    const Stats& stats() const { return stats_; }
+
+    // The uploaded mesh for a renderer's mesh, uploading on first use (or after it changed).
+    const gl::MeshBuffer* meshFor(const eng::Object& owner, const eng::Mesh& mesh);
+
+private:
+    struct CachedMesh {
+        std::weak_ptr<eng::Lifetime> life;
+        gl::MeshBuffer buffer;
+        const void* data = nullptr; // what was uploaded, to see a rebuilt mesh
+        std::size_t vertexCount = 0, indexCount = 0;
+        eng::Vec3 boundsMin{0.0f}, boundsMax{0.0f};
+    };
+    struct DrawItem {
+        const gl::MeshBuffer* mesh;
+        const eng::Material* material;
+        eng::Mat4 model;
+        float distance;
+        int triangles;
+        bool mirrored;
+        bool receiveShadows;
+        bool blended;
+        int queue;
+        int order; // submission order, so equal sorts keep it
+    };
+    struct Frame;     // per-frame uniform values shared by the passes
+    struct Locations; // uniform locations, looked up once
+
+    void applyQuality(int width, int height);
+    void collect(const eng::Camera& camera, const Frustum& frustum, const eng::Vec3& eye, float drawDistance);
+    void shadowPass(const eng::Camera& camera, const eng::Light& light, const WorldBend& bend, float aspect);
+    void drawSky(const eng::Camera& camera, const eng::Mat4& proj);
+    void drawItems(const Frame& f, bool blendedPass);
+    void drawParticles(const eng::Camera& camera, const eng::Mat4& view, const eng::Mat4& proj, const WorldBend& bend);
+    void sweepCache();
+
+    std::unique_ptr<Locations> loc_;
+    RendererTextures* textures_ = nullptr;
+    bool ready_ = false;
+    gl::Program scene_, depth_, sky_, particles_;
+    gl::RenderTarget msaa_, resolved_, frame_;
+    gl::ShadowMap shadow_;
+    GLuint emptyVao_ = 0;
+    GLuint quadVbo_ = 0, instanceVbo_ = 0, particleVao_ = 0;
+    std::size_t instanceCapacity_ = 0;
+    int maxSamples_ = 0;
+
+    std::unordered_map<const eng::Object*, CachedMesh> meshes_;
+    std::vector<DrawItem> items_;
+    std::vector<float> instanceData_;
+    eng::Mat4 lightViewProj_{1.0f};
+    bool shadowReady_ = false;
+    Settings settings_;
+    Stats stats_;
+    std::uint64_t frameCounter_ = 0;
+};
+
+} // namespace app

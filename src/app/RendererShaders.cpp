@@ -1,0 +1,254 @@
+#include "app/RendererShaders.h"
+
+namespace app::shaders {
+
+// The bend, shared by every vertex stage that places scene geometry. uBendView maps world space
+// to the viewing camera's eye space (looking down -z); uBendViewInv maps back.
+#define SKYRAMP_BEND_GLSL                                                                          \
+    "uniform vec4 _Curvature;\n"                                                                   \
+    "uniform float _Distance;\n"                                                                   \
+    "uniform mat4 uBendView;\n"                                                                    \
+    "uniform mat4 uBendViewInv;\n"                                                                 \
+    "vec3 bendWorld(vec3 world) {\n"                                                               \
+    "    vec4 eye = uBendView * vec4(world, 1.0);\n"                                               \
+    "    float d = max(0.0, -eye.z - _Distance);\n"                                                \
+    "    float d2 = d * d;\n"                                                                      \
+    "    eye.x += _Curvature.z * d2;\n"                                                            \
+    "    eye.y -= _Curvature.y * d2;\n"                                                            \
+    "    return (uBendViewInv * eye).xyz;\n"                                                       \
+    "}\n"
+
+const char* const kSceneVertex =
+    "#version 330 core\n"
+    "layout(location = 0) in vec3 aPosition;\n"
+    "layout(location = 1) in vec3 aNormal;\n"
+    "layout(location = 2) in vec2 aUv;\n"
+    "layout(location = 3) in vec4 aColor;\n"
+    "uniform mat4 uModel;\n"
+    "uniform mat3 uNormalMatrix;\n"
+    "uniform mat4 uViewProj;\n"
+    "uniform mat4 uLightViewProj;\n"
+    "uniform vec4 uTexST;\n" // scale xy, offset zw
+    SKYRAMP_BEND_GLSL
+    "out vec3 vWorld;\n"
+    "out vec3 vNormal;\n"
+    "out vec2 vUv;\n"
+    "out vec4 vColor;\n"
+    "out vec4 vLightClip;\n"
+    "void main() {\n"
+    "    vec3 world = bendWorld((uModel * vec4(aPosition, 1.0)).xyz);\n"
+    "    vWorld = world;\n"
+    "    vNormal = normalize(uNormalMatrix * aNormal);\n"
+    "    vUv = aUv * uTexST.xy + uTexST.zw;\n"
+    "    vColor = aColor;\n"
+    "    vLightClip = uLightViewProj * vec4(world, 1.0);\n"
+    "    gl_Position = uViewProj * vec4(world, 1.0);\n"
+    "}\n";
+
+const char* const kSceneFragment =
+    "#version 330 core\n"
+    "in vec3 vWorld;\n"
+    "in vec3 vNormal;\n"
+    "in vec2 vUv;\n"
+    "in vec4 vColor;\n"
+    "in vec4 vLightClip;\n"
+    "uniform vec4 uColor;\n"
+    "uniform sampler2D uTexture;\n"
+    "uniform int uUseTexture;\n"
+    "uniform int uUnlit;\n"
+    "uniform float uAlphaCutoff;\n"  // 0: no cut-out
+    "uniform vec3 uLightDir;\n"      // the way the light travels
+    "uniform vec3 uLightColor;\n"    // colour x intensity; black without a light
+    "uniform vec3 uAmbient;\n"
+    "uniform vec3 uEmission;\n"
+    "uniform int uPointCount;\n"
+    "uniform vec4 uPointPosRange[4];\n"
+    "uniform vec4 uPointColor[4];\n"
+    "uniform vec4 uSpotDirCos[4];\n"  // w: cosine of the half cone; -2 for a point light
+    "uniform sampler2DShadow uShadowMap;\n"
+    "uniform int uShadowMode;\n"     // 0 none, 1 hard, 2 soft
+    "uniform float uShadowStrength;\n"
+    "uniform float uShadowTexel;\n"
+    "uniform vec3 uCameraPos;\n"
+    "uniform int uFogMode;\n"        // 0 off, 1 linear, 2 exponential, 3 exponential squared
+    "uniform vec3 uFogParams;\n"     // start, end, density
+    "uniform vec3 uFogColor;\n"
+    "out vec4 fragColor;\n"
+    "float shadowFactor(vec3 n) {\n"
+    "    if (uShadowMode == 0) return 1.0;\n"
+    "    vec3 p = vLightClip.xyz / vLightClip.w * 0.5 + 0.5;\n"
+    "    if (p.z >= 1.0 || any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0)))) return 1.0;\n"
+    "    float slope = 1.0 - clamp(dot(n, -uLightDir), 0.0, 1.0);\n"
+    "    float ref = p.z - (0.0004 + 0.0016 * slope);\n"
+    "    float lit;\n"
+    "    if (uShadowMode == 1) {\n"
+    "        lit = texture(uShadowMap, vec3(p.xy, ref));\n"
+    "    } else {\n"
+    // Nine filtered taps 1.5 texels apart: each tap already blends four texels.
+    "        lit = 0.0;\n"
+    "        for (int y = -1; y <= 1; ++y)\n"
+    "            for (int x = -1; x <= 1; ++x)\n"
+    "                lit += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.5, ref));\n"
+    "        lit /= 9.0;\n"
+    "    }\n"
+    "    return mix(1.0, lit, uShadowStrength);\n"
+    "}\n"
+    "void main() {\n"
+    "    vec4 albedo = uColor * vColor;\n"
+    "    if (uUseTexture != 0) albedo *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));\n"
+    "    if (uAlphaCutoff > 0.0 && albedo.a < uAlphaCutoff) discard;\n"
+    "    vec3 rgb;\n"
+    "    if (uUnlit != 0) {\n"
+    "        rgb = albedo.rgb;\n"
+    "    } else {\n"
+    "        vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);\n"
+    "        float diffuse = max(dot(n, -uLightDir), 0.0);\n"
+    "        vec3 v = normalize(uCameraPos - vWorld);\n"
+    "        vec3 h = normalize(v - uLightDir);\n"
+    "        float spec = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), 48.0) * 0.2 : 0.0;\n"
+    "        float s = diffuse > 0.0 ? shadowFactor(n) : 1.0;\n"
+    "        rgb = albedo.rgb * (uAmbient + uLightColor * diffuse * s) + uLightColor * spec * s;\n"
+    "        for (int i = 0; i < uPointCount; ++i) {\n"
+    "            vec3 l = uPointPosRange[i].xyz - vWorld;\n"
+    "            float d = length(l);\n"
+    "            l /= max(d, 1e-4);\n"
+    "            float x = d / max(uPointPosRange[i].w, 1e-4);\n"
+    "            float fall = clamp(1.0 - x * x, 0.0, 1.0);\n"
+    "            float att = fall * fall / (1.0 + 25.0 * x * x);\n"
+    "            if (uSpotDirCos[i].w > -1.5)\n"
+    "                att *= smoothstep(uSpotDirCos[i].w, mix(uSpotDirCos[i].w, 1.0, 0.25), dot(-l, uSpotDirCos[i].xyz));\n"
+    "            rgb += albedo.rgb * uPointColor[i].rgb * max(dot(n, l), 0.0) * att;\n"
+    "        }\n"
+    "    }\n"
+    "    rgb += uEmission;\n"
+    "    if (uFogMode != 0) {\n"
+    "        float dist = distance(vWorld, uCameraPos);\n"
+    "        float seen;\n"
+    "        if (uFogMode == 1) seen = clamp((uFogParams.y - dist) / max(uFogParams.y - uFogParams.x, 1e-4), 0.0, 1.0);\n"
+    "        else if (uFogMode == 2) seen = exp(-uFogParams.z * dist);\n"
+    "        else { float k = uFogParams.z * dist; seen = exp(-k * k); }\n"
+    "        rgb = mix(uFogColor, rgb, seen);\n"
+    "    }\n"
+    "    fragColor = vec4(rgb, albedo.a);\n"
+    "}\n";
+
+const char* const kDepthVertex =
+    "#version 330 core\n"
+    "layout(location = 0) in vec3 aPosition;\n"
+    "uniform mat4 uModel;\n"
+    "uniform mat4 uViewProj;\n"
+    SKYRAMP_BEND_GLSL
+    "void main() {\n"
+    "    gl_Position = uViewProj * vec4(bendWorld((uModel * vec4(aPosition, 1.0)).xyz), 1.0);\n"
+    "}\n";
+
+const char* const kDepthFragment =
+    "#version 330 core\n"
+    "void main() {}\n";
+
+// A triangle that covers the screen at the far plane; the fragment turns its screen position
+// back into a view direction.
+const char* const kSkyVertex =
+    "#version 330 core\n"
+    "out vec2 vNdc;\n"
+    "void main() {\n"
+    "    vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);\n"
+    "    vNdc = p;\n"
+    "    gl_Position = vec4(p, 1.0, 1.0);\n"
+    "}\n";
+
+const char* const kSkyFragment =
+    "#version 330 core\n"
+    "in vec2 vNdc;\n"
+    "uniform mat4 uInvViewProj;\n"   // of the camera's rotation only
+    "uniform int uMode;\n"           // 0 gradient, 1 panorama, 2 six sides
+    "uniform vec3 uTop;\n"
+    "uniform vec3 uHorizon;\n"
+    "uniform vec3 uBottom;\n"
+    "uniform vec4 uTint;\n"
+    "uniform float uExposure;\n"
+    "uniform float uRotation;\n"     // degrees about the up axis
+    "uniform sampler2D uPanorama;\n"
+    "uniform sampler2D uSides[6];\n" // +z (front), -z (back), -x (left), +x (right), +y (up), -y (down)
+    "uniform vec3 uSunDir;\n"        // towards the sun; zero: none
+    "uniform vec3 uSunColor;\n"
+    "out vec4 fragColor;\n"
+    "vec3 sampleSide(int i, vec2 rightUp) {\n"   // -1..1 across the side, v up
+    "    vec2 uv = clamp(vec2(rightUp.x * 0.5 + 0.5, 0.5 - rightUp.y * 0.5), 0.0, 1.0);\n"
+    "    if (i == 0) return textureLod(uSides[0], uv, 0.0).rgb;\n"
+    "    if (i == 1) return textureLod(uSides[1], uv, 0.0).rgb;\n"
+    "    if (i == 2) return textureLod(uSides[2], uv, 0.0).rgb;\n"
+    "    if (i == 3) return textureLod(uSides[3], uv, 0.0).rgb;\n"
+    "    if (i == 4) return textureLod(uSides[4], uv, 0.0).rgb;\n"
+    "    return textureLod(uSides[5], uv, 0.0).rgb;\n"
+    "}\n"
+    "void main() {\n"
+    "    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);\n"
+    "    vec3 d = normalize(far.xyz / far.w);\n"
+    "    float r = radians(uRotation);\n"
+    "    d = vec3(cos(r) * d.x - sin(r) * d.z, d.y, sin(r) * d.x + cos(r) * d.z);\n"
+    "    vec3 c;\n"
+    "    if (uMode == 1) {\n"
+    "        float u = 0.5 + atan(d.x, d.z) / 6.2831853;\n"
+    "        float v = acos(clamp(d.y, -1.0, 1.0)) / 3.1415927;\n"
+    "        c = textureLod(uPanorama, vec2(u, v), 0.0).rgb;\n"
+    "    } else if (uMode == 2) {\n"
+    "        vec3 a = abs(d);\n"
+    "        if (a.z >= a.x && a.z >= a.y) c = d.z > 0.0 ? sampleSide(0, vec2(d.x, d.y) / a.z) : sampleSide(1, vec2(-d.x, d.y) / a.z);\n"
+    "        else if (a.x >= a.y) c = d.x > 0.0 ? sampleSide(3, vec2(-d.z, d.y) / a.x) : sampleSide(2, vec2(d.z, d.y) / a.x);\n"
+    "        else c = d.y > 0.0 ? sampleSide(4, vec2(d.x, -d.z) / a.y) : sampleSide(5, vec2(d.x, d.z) / a.y);\n"
+    "    } else {\n"
+    "        float h = d.y;\n"
+    "        c = h >= 0.0 ? mix(uHorizon, uTop, pow(h, 0.6)) : mix(uHorizon, uBottom, pow(-h, 0.4));\n"
+    "        if (dot(uSunDir, uSunDir) > 0.0) {\n"
+    "            float s = max(dot(d, uSunDir), 0.0);\n"
+    "            c += uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.15);\n"
+    "        }\n"
+    "    }\n"
+    "    fragColor = vec4(c * uTint.rgb * uExposure, 1.0);\n"
+    "}\n";
+
+const char* const kParticleVertex =
+    "#version 330 core\n"
+    "layout(location = 0) in vec2 aCorner;\n"      // -0.5..0.5
+    "layout(location = 1) in vec4 iCenterSize;\n"  // world centre, size
+    "layout(location = 2) in vec4 iColor;\n"
+    "layout(location = 3) in float iRotation;\n"   // radians
+    "uniform mat4 uView;\n"
+    "uniform mat4 uProj;\n"
+    SKYRAMP_BEND_GLSL
+    "out vec2 vUv;\n"
+    "out vec4 vColor;\n"
+    "void main() {\n"
+    "    vec4 eye = uView * vec4(bendWorld(iCenterSize.xyz), 1.0);\n"
+    "    float c = cos(iRotation), s = sin(iRotation);\n"
+    "    vec2 corner = vec2(c * aCorner.x - s * aCorner.y, s * aCorner.x + c * aCorner.y) * iCenterSize.w;\n"
+    "    eye.xy += corner;\n"
+    "    vUv = aCorner + 0.5;\n"
+    "    vColor = iColor;\n"
+    "    gl_Position = uProj * eye;\n"
+    "}\n";
+
+const char* const kParticleFragment =
+    "#version 330 core\n"
+    "in vec2 vUv;\n"
+    "in vec4 vColor;\n"
+    "uniform sampler2D uTexture;\n"
+    "uniform int uUseTexture;\n"
+    "uniform vec4 uTint;\n"
+    "out vec4 fragColor;\n"
+    "void main() {\n"
+    "    vec4 c = vColor * uTint;\n"
+    "    if (uUseTexture != 0) {\n"
+    "        c *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));\n"
+    "    } else {\n"
+    "        float r = length(vUv - 0.5) * 2.0;\n"   // a soft round puff
+    "        c.a *= clamp(1.0 - r, 0.0, 1.0) * clamp(1.0 - r, 0.0, 1.0) * 1.5;\n"
+    "    }\n"
+    "    if (c.a <= 0.002) discard;\n"
+    "    fragColor = c;\n"
+    "}\n";
+
+#undef SKYRAMP_BEND_GLSL
+
+} // namespace app::shaders
