@@ -35,19 +35,6 @@ ENG_REGISTER_COMPONENT(myAdsManager)
 
 namespace {
 
-// Who receives each reward kind: by registered type and operation name, so the screens that own
-// the rewards need not be known here.
-struct RewardTarget {
-    std::string_view kind;
-    const char* type;
-    const char* operation;
-};
-constexpr RewardTarget kRewardTargets[] = {
-    {myAdsManager::kRevive, "GameManager", "videoWatched"},
-    {myAdsManager::kLevelSkip, "GameManager", "skipLevelGranted"},
-    {myAdsManager::kDoubleReward, "DailyBaseStartReward", "videoWatched"},
-};
-
 // The type's class-wide instance, else its first live component (active ones first).
 eng::Component* findLive(const char* typeName) {
     const eng::TypeInfo* type = eng::TypeRegistry::instance().find(typeName);
@@ -114,10 +101,19 @@ void myAdsManager::showToast() {
     if (toastObj) eng::scene().instantiate(*toastObj);
 }
 
+std::vector<myAdsManager::RewardTarget>& myAdsManager::rewardTargets() {
+    static std::vector<RewardTarget> targets = {
+        {kRevive, "GameManager", "videoWatched"},
+        {kLevelSkip, "GameManager", "skipLevelGranted"},
+        {kDoubleReward, "DailyBaseStartReward", "videoWatched"},
+    };
+    return targets;
+}
+
 void myAdsManager::videowatched() {
-    for (const RewardTarget& t : kRewardTargets) {
+    for (const RewardTarget& t : rewardTargets()) {
         if (t.kind != r_v_comingFrom) continue;
-        if (eng::Component* target = findLive(t.type); target && target->hasOperation(t.operation))
+        if (eng::Component* target = findLive(t.type.c_str()); target && target->hasOperation(t.operation))
             target->call(t.operation);
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
@@ -22,6 +23,15 @@ public:
 
     // The live placement service; reads empty once it is destroyed.
     static eng::Ref<myAdsManager> instance;
+
+    // Who receives each reward kind, by registered type and operation name, so the screens that
+    // own the rewards need not be known here. Tests point a kind at a probe of their own.
+    struct RewardTarget {
+        std::string kind;
+        std::string type;
+        std::string operation;
+    };
+    static std::vector<RewardTarget>& rewardTargets();
 
     eng::Ref<eng::GameObject> toastObj; // template copied for each toast
     std::string r_v_comingFrom;         // reward kind of the video being shown; "" when none

@@ -25,8 +25,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// Receivers of the reward dispatch. The game's own classes of these names take their place once
-// they exist; until then the tests register these under the names the dispatch looks for.
+// Receivers of the reward dispatch: the tests point each reward kind at these probes.
 struct RewardCounts {
     int watched = 0;
     int skipped = 0;
@@ -56,17 +55,28 @@ public:
 };
 eng::Ref<DailyRewardStandIn> DailyRewardStandIn::instance;
 
-// True when the stand-in holds the name (nothing else registered it first).
-template <class T>
-bool registerStandIn(const char* name) {
-    static const bool ours = [name] {
-        auto& registry = eng::TypeRegistry::instance();
-        if (registry.find(name)) return false;
-        registry.addComponent<T>(name);
-        return true;
-    }();
-    return ours;
-}
+// Registers the probes once and points the reward kinds at them for the test's lifetime.
+class RewardProbes {
+public:
+    RewardProbes() {
+        static const bool registered = [] {
+            eng::TypeRegistry::instance().addComponent<RaceControllerStandIn>("RaceRewardProbe");
+            eng::TypeRegistry::instance().addComponent<DailyRewardStandIn>("DailyRewardProbe");
+            return true;
+        }();
+        (void)registered;
+        saved_ = myAdsManager::rewardTargets();
+        myAdsManager::rewardTargets() = {{myAdsManager::kRevive, "RaceRewardProbe", "videoWatched"},
+                                         {myAdsManager::kLevelSkip, "RaceRewardProbe", "skipLevelGranted"},
+                                         {myAdsManager::kDoubleReward, "DailyRewardProbe", "videoWatched"}};
+    }
+    ~RewardProbes() { myAdsManager::rewardTargets() = saved_; }
+    RewardProbes(const RewardProbes&) = delete;
+    RewardProbes& operator=(const RewardProbes&) = delete;
+
+private:
+    std::vector<myAdsManager::RewardTarget> saved_;
+};
 
 constexpr double kDt = 0.05;
 
@@ -140,8 +150,9 @@ protected:
 
     RaceControllerStandIn* raceController() {
         auto& g = scene().createObject("RaceController");
-        return dynamic_cast<RaceControllerStandIn*>(g.addComponent("GameManager"));
+        return dynamic_cast<RaceControllerStandIn*>(g.addComponent("RaceRewardProbe"));
     }
+    RewardProbes probes;
 };
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
@@ -237,7 +248,6 @@ TEST_F(AdsTest, TwoRewardedRequestsInOneFrameCreateTheSlotOnceAndLaterRequestsRe
 // --- Rewards ---
 
 TEST_F(AdsTest, APayOutAndCloseInOneFrameHandOnTheRewardOnceAndASecondPayOutGrantsNothing) {
-    if (!registerStandIn<RaceControllerStandIn>("GameManager")) GTEST_SKIP() << "the game's GameManager is registered";
     Services s = startServices();
     RaceControllerStandIn* race = raceController();
     ASSERT_NE(race, nullptr);
@@ -268,13 +278,10 @@ TEST_F(AdsTest, APayOutAndCloseInOneFrameHandOnTheRewardOnceAndASecondPayOutGran
 }
 
 TEST_F(AdsTest, RewardsGoToTheReceiverOfTheirKindAndTheKindIsClearedAfterwards) {
-    if (!registerStandIn<RaceControllerStandIn>("GameManager") ||
-        !registerStandIn<DailyRewardStandIn>("DailyBaseStartReward"))
-        GTEST_SKIP() << "the game's own receivers are registered";
     Services s = startServices();
     RaceControllerStandIn* race = raceController();
     auto& menu = scene().createObject("DailyReward");
-    auto* daily = dynamic_cast<DailyRewardStandIn*>(menu.addComponent("DailyBaseStartReward"));
+    auto* daily = dynamic_cast<DailyRewardStandIn*>(menu.addComponent("DailyRewardProbe"));
     ASSERT_TRUE(race && daily);
 
     struct Case {
@@ -311,7 +318,6 @@ TEST_F(AdsTest, RewardsGoToTheReceiverOfTheirKindAndTheKindIsClearedAfterwards) 
 }
 
 TEST_F(AdsTest, ReviveWithNoVideoShowsTheToastForTwoSecondsOfGameTimeAndGrantsNothing) {
-    if (!registerStandIn<RaceControllerStandIn>("GameManager")) GTEST_SKIP() << "the game's GameManager is registered";
     engine->ads().setBehaviour(eng::AdKind::Rewarded, eng::AdBehaviour::Never);
     Services s = startServices();
     RaceControllerStandIn* race = raceController();
@@ -396,7 +402,6 @@ TEST_F(AdsTest, ARequestWhileTheVideoSlotHasNotLoadedStartsTheCooldownAndShowsNo
 // --- Logging and remote configuration ---
 
 TEST_F(AdsTest, WithLogsOffOnlyTheDependencyErrorStartupExceptionAndRewardedEarnedAndClosedLinesAppear) {
-    if (!registerStandIn<RaceControllerStandIn>("GameManager")) GTEST_SKIP() << "the game's GameManager is registered";
     struct Case {
         const char* name;
         bool brokenStart; // no application identifier, remote dependencies missing
