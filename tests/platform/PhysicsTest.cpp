@@ -702,3 +702,14 @@ TEST_F(PhysicsTest, SceneDataBuildsBodiesAndColliders) {
 }
 
 } // namespace
+
+TEST_F(PhysicsTest, RaysFindLongThinRoadBoxesAlongTheirWholeLength) {
+    box("Road", {0, 30, 0}, {14, 1, 600});
+    for (float z : {-290.0f, -150.0f, 0.0f, 150.0f, 290.0f}) {
+        SCOPED_TRACE(z);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::raycast({3, 40, z}, {0, -1, 0}, hit, 20.0f));
+        EXPECT_NEAR(hit.point.y, 30.5f, 1e-3f);
+        EXPECT_GT(hit.normal.y, 0.99f);
+    }
+}

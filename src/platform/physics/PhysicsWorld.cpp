@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
 #include "platform/core/Engine.h"
@@ -1107,6 +1108,9 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit
     const btVector3 from = toBt(origin), to = toBt(origin + dir * dist);
     ClosestRay cb(from, to, *this, layerMask, triggers == QueryTriggers::Collide,
                   ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr, &PhysicsWorld::queryAccepts);
+    // Bullet's default ray against convex shapes misses long thin boxes (road pieces); the
+    // convex-cast ray test does not.
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     world_->rayTest(from, to, cb);
     if (!cb.hasHit()) return false;
     if (hit) {
@@ -1164,6 +1168,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vec3& origin, const Vec3&
     const float dist = std::min(maxDistance, kMaxRayLength);
     AllRay cb(*this, layerMask, triggers == QueryTriggers::Collide, ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr,
               &PhysicsWorld::queryAccepts);
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     world_->rayTest(toBt(origin), toBt(origin + dir * dist), cb);
     for (const auto& h : cb.hits) {
         RaycastHit r;
