@@ -1,25 +1,37 @@
 #include "app/StartStep.h"
 
 #include "platform/core/Engine.h"
-#include "platform/core/TypeRegistry.h"
+#include "race/GameManager.h"
+#include "race/playCountDown.h"
 
 namespace app {
 
-std::string StartStep::startScene() { return "Levels"; }
-
 namespace {
-void callByName(eng::Engine& engine, const char* typeName, const char* op) {
-    const eng::TypeInfo* type = eng::TypeRegistry::instance().find(typeName);
-    if (!type) return;
-    if (eng::Component* c = engine.scene().findComponent(*type); c && c->hasOperation(op)) c->call(op);
+// The countdown's four steps take 4 s of game time; then the intro would hand over.
+constexpr double kCountdownSeconds = 4.0;
+double handOverAt = -1.0;
+
+void onSceneLoaded(eng::Engine& engine) {
+    handOverAt = -1.0;
+    if (engine.scene().name() != StartStep::startScene() || !GameManager::instance) return;
+    GameManager::instance->ActivePlayerCar();
+    if (playCountDown::instance) playCountDown::instance->startCountDown();
+    handOverAt = eng::Time::time() + kCountdownSeconds;
+}
+
+void onFrame() {
+    if (handOverAt < 0.0 || eng::Time::time() < handOverAt) return;
+    handOverAt = -1.0;
+    GameManager* gm = GameManager::instance.get();
+    if (!gm) return;
+    if (gm->torvan_Camera) gm->torvan_Camera->setActive(true);
+    gm->okSureBtn();
 }
 } // namespace
 
-void StartStep::afterLoad(eng::Engine& engine) {
-    if (engine.scene().name() != "Levels") return;
-    // Reached by registered names, so the start step names no game class it would have to follow.
-    callByName(engine, "GameManager", "ActivePlayerCar");
-    callByName(engine, "playCountDown", "startCountDown");
+void StartStep::install(eng::Engine& engine) {
+    engine.addHook(eng::Engine::Hook::SceneLoaded, [&engine] { onSceneLoaded(engine); });
+    engine.addHook(eng::Engine::Hook::FrameStart, [] { onFrame(); });
 }
 
 } // namespace app

@@ -1,5 +1,4 @@
 #pragma once
-#include <string>
 
 namespace eng {
 class Engine;
@@ -8,12 +7,14 @@ class Engine;
 namespace app {
 
 // Where the windowed game starts while the menus and the start intros are still to come: the race
-// scene "Levels" with the stored mode, level and car, and, once it is loaded, the car activated
-// by the race controller. This step goes when the menus and the intros take over the start.
+// scene "Levels" with the stored mode, level and car. Each time that scene loads, this step does
+// what an intro would: it activates the car, starts the countdown, and when the countdown ends
+// hands over to the race camera and starts the race music. It goes when the intros land.
 class StartStep {
 public:
-    static std::string startScene();
-    static void afterLoad(eng::Engine& engine);
+    static const char* startScene() { return "Levels"; }
+    // Installs the step on the engine (once); it acts on every load of the race scene.
+    static void install(eng::Engine& engine);
 };
 
 } // namespace app

@@ -53,13 +53,13 @@ int runWindow(const app::CommandLine& cl) {
         std::fprintf(stderr, "skyramp: %s\n", error.c_str());
         return 1;
     }
+    app::StartStep::install(engine);
     const std::string scene = cl.scene.empty() ? app::StartStep::startScene() : cl.scene;
     if (!engine.loadSceneNow(scene)) {
         std::fprintf(stderr, "skyramp: %s\n", engine.lastLoadError().c_str());
         desktop.close();
         return 1;
     }
-    app::StartStep::afterLoad(engine);
     int code = 0;
     if (!cl.script.empty()) {
         std::ifstream in(cl.script);

@@ -760,15 +760,8 @@ def scene_file(include_track):
             game_manager(),
             node("Sun", [comp("Light", {"type": "directional", "color": [1.0, 0.96, 0.88, 1], "intensity": 1.1,
                                         "shadows": "soft", "shadowStrength": 0.8})], euler=[50, -30, 0]),
-            # The race camera rig: rig -> pivot -> camera. It follows the car once the race camera lands.
-            node("Torvan_Camera", None, [
-                node("Pivot", None, [
-                    # No listener here: the sound service carries the scene's one listener.
-                    node("MainCamera", [comp("Camera", {"fieldOfView": 60, "nearClip": 0.3, "farClip": 1200,
-                                                        "clearFlags": "skybox"})],
-                         tag="MainCamera", position=[0, 2.2, -7.5], euler=[10, 0, 0]),
-                ]),
-            ], id="torvanCamera", position=CAR_START),
+            # The race camera rig (rig -> pivot -> camera); it follows the player's car.
+            node("Torvan_Camera", id="torvanCamera", position=CAR_START, prefab="Cameras/RaceCameraRig"),
             # The start countdown stands on the car's start point; its cameras are laid out round it.
             {"name": "Countdown", "id": "countdown", "prefab": "UI/Countdown", "position": CAR_START},
             {"name": "FadeImage", "id": "fader", "prefab": "UI/FadeImage"},

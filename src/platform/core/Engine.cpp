@@ -13,6 +13,8 @@
 #include "platform/render/QualitySettings.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/Shader.h"
+#include "platform/vehicle/VehicleInputOverride.h"
+#include "platform/vehicle/VehicleSettings.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/services/AdNetwork.h"
 #include "platform/services/AnalyticsLogger.h"
@@ -49,6 +51,8 @@ Engine::Engine(Config config) : config_(std::move(config)) {
     QualitySettings::reset();
     AudioSystem::reset();
     Shader::clearGlobals();
+    VehicleSettings::reset();
+    VehicleInputOverride::clear();
     if (config_.seed != 0) Random::seed(config_.seed);
     scheduler_ = std::make_unique<Scheduler>();
     scene_ = std::make_unique<Scene>(*scheduler_);

@@ -1108,10 +1108,15 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit
     const btVector3 from = toBt(origin), to = toBt(origin + dir * dist);
     ClosestRay cb(from, to, *this, layerMask, triggers == QueryTriggers::Collide,
                   ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr, &PhysicsWorld::queryAccepts);
-    // Bullet's default ray against convex shapes misses long thin boxes (road pieces); the
-    // convex-cast ray test does not.
+    // Bullet's default ray against convex shapes misses along long thin boxes (road pieces); the
+    // convex-cast test finds those but can miss huge ones (fail volumes): try one, then the other.
     cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     world_->rayTest(from, to, cb);
+    if (!cb.hasHit()) {
+        cb.m_flags &= ~static_cast<unsigned>(btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest);
+        cb.m_closestHitFraction = 1.0f;
+        world_->rayTest(from, to, cb);
+    }
     if (!cb.hasHit()) return false;
     if (hit) {
         hit->point = toVec3(cb.m_hitPointWorld);
@@ -1168,9 +1173,17 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vec3& origin, const Vec3&
     const float dist = std::min(maxDistance, kMaxRayLength);
     AllRay cb(*this, layerMask, triggers == QueryTriggers::Collide, ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr,
               &PhysicsWorld::queryAccepts);
+    // Both ray tests (see raycast); a collider found by both counts once, at the convex-cast hit.
     cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     world_->rayTest(toBt(origin), toBt(origin + dir * dist), cb);
+    const std::size_t firstPass = cb.hits.size();
+    cb.m_flags &= ~static_cast<unsigned>(btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest);
+    world_->rayTest(toBt(origin), toBt(origin + dir * dist), cb);
+    for (std::size_t i = firstPass; i < cb.hits.size(); ++i)
+        for (std::size_t j = 0; j < firstPass; ++j)
+            if (cb.hits[j].collider == cb.hits[i].collider) { cb.hits[i].collider = nullptr; break; }
     for (const auto& h : cb.hits) {
+        if (!h.collider) continue;
         RaycastHit r;
         r.distance = h.fraction * dist;
         r.point = origin + dir * r.distance;
