@@ -2,6 +2,12 @@
 // routines, stepped at a fixed frame time.
 #include <benchmark/benchmark.h>
 
+// The replaced global new/delete below pair malloc with free correctly; GCC's check cannot see
+// through the replacement once it inlines them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 #include <cstdlib>
 #include <new>
 

@@ -296,11 +296,14 @@ protected:
     static void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xff));
     }
-    static void putId(std::vector<std::uint8_t>& b, const char* id) { b.insert(b.end(), id, id + 4); }
+    static void putId(std::vector<std::uint8_t>& b, const char* id) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(id[i]));
+    }
     // RIFF/WAVE with one fmt and one data chunk; `declaredData` overrides the data size field.
     static std::vector<std::uint8_t> wav(int format, int channels, int rate, int bits, const std::vector<std::uint8_t>& data,
                                          long declaredData = -1) {
         std::vector<std::uint8_t> b;
+        b.reserve(44 + data.size()); // also keeps GCC 12's overflow check from a false alarm at -O2
         putId(b, "RIFF");
         put32(b, static_cast<std::uint32_t>(36 + data.size()));
         putId(b, "WAVE");

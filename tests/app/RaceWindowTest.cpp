@@ -1,0 +1,97 @@
+// The race scene as a player sees it: "Levels" in the window, driven for a few seconds.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "app/DesktopApp.h"
+#include "app/StartStep.h"
+#include "app/Window.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Text.h"
+#include "platform/vehicle/VehicleController.h"
+#include "platform/vehicle/VehicleInputOverride.h"
+#include "race/GameManager.h"
+
+namespace {
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    static Shot load(const std::filesystem::path& file) {
+        Shot s;
+        int n = 0;
+        if (unsigned char* data = stbi_load(file.string().c_str(), &s.width, &s.height, &n, 4)) {
+            s.rgba.assign(data, data + static_cast<std::size_t>(s.width) * s.height * 4);
+            stbi_image_free(data);
+        }
+        return s;
+    }
+    template <class Pred>
+    int count(int x0, int y0, int x1, int y1, Pred pred) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+                n += pred(p[0], p[1], p[2]) ? 1 : 0;
+            }
+        return n;
+    }
+    std::size_t distinctColours() const {
+        std::set<unsigned> seen;
+        for (std::size_t i = 0; i < rgba.size(); i += 4) seen.insert(rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]);
+        return seen.size();
+    }
+};
+
+// The first car (F0) is painted yellow; the road is a dark, even grey.
+bool carYellow(int r, int g, int b) { return r > 170 && g > 140 && b < 90; }
+bool roadGrey(int r, int g, int b) { return r > 50 && r < 120 && std::abs(r - g) < 14 && std::abs(g - b) < 20; }
+
+} // namespace
+
+TEST(RaceWindowTest, DrivingTheRaceSceneShowsTrackCarAndAChangingSpeed) {
+    if (std::string why = app::Window::missingDisplayReason(); !why.empty())
+        GTEST_SKIP() << "needs a display (run under xvfb-run): " << why;
+    const auto dir = std::filesystem::temp_directory_path() / ("skyramp-race-window-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        eng::Engine engine; // the game's own assets, an in-memory store: mode 1, level 1, car 0
+        app::DesktopApp desktop;
+        app::DesktopOptions options;
+        options.vsync = false;
+        options.settingsFile = dir / "settings.json";
+        std::string error;
+        ASSERT_TRUE(desktop.open(engine, options, error)) << error;
+        desktop.setFollowWindowFocus(false);
+        // As the game starts: the start step activates the car, counts down, hands over to the race camera.
+        app::StartStep::install(engine);
+        ASSERT_TRUE(engine.loadSceneNow("Levels")) << engine.lastLoadError();
+        ASSERT_TRUE(GameManager::instance);
+        GameManager::instance->GfxQualityChanged(0); // the lightest preset keeps the software renderer quick
+        for (int i = 0; i < 125; ++i) ASSERT_TRUE(desktop.frame(1.0 / 30.0));
+        ASSERT_TRUE(GameManager::instance->speedText);
+        const std::string before = GameManager::instance->speedText->text;
+        eng::VehicleInputOverride::set(1.0f);
+        for (int i = 0; i < 90; ++i) ASSERT_TRUE(desktop.frame(1.0 / 30.0));
+        const std::string after = GameManager::instance->speedText->text;
+        EXPECT_NE(after, before);
+        EXPECT_GT(std::stoi(after), 0);
+
+        ASSERT_TRUE(desktop.screenshot(dir / "race.png", error)) << error;
+        const Shot shot = Shot::load(dir / "race.png");
+        ASSERT_EQ(shot.width, desktop.pixelWidth());
+        EXPECT_GT(shot.distinctColours(), 200u) << "a blank or flat frame";
+        const int w = shot.width, h = shot.height;
+        // The car sits in the middle of the lower half, the road around and below it.
+        EXPECT_GT(shot.count(w * 3 / 10, h * 2 / 5, w * 7 / 10, h * 9 / 10, carYellow), w * h / 400);
+        EXPECT_GT(shot.count(0, h / 2, w, h, roadGrey), w * h / 20);
+        desktop.close();
+    }
+    eng::VehicleInputOverride::clear();
+    std::filesystem::remove_all(dir);
+}
