@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "app/DesktopApp.h"
+#include "app/StartStep.h"
 #include "app/Window.h"
+#include "platform/vehicle/VehicleInputOverride.h"
+#include "race/GameManager.h"
 #include "platform/anim/ParticleSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -245,5 +248,51 @@ BENCHMARK(BM_DesktopFrame)
     ->Args({2, 0})
     ->Iterations(150)
     ->Unit(benchmark::kMillisecond);
+
+// The real race scene "Levels" as the game starts it (the default graphics preset, car 0 on mode 1
+// level 1), driven flat out after the countdown; state.range(0): 1 draws, 0 runs without drawing.
+void BM_RaceSceneFrame(benchmark::State& state) {
+    if (std::string why = app::Window::missingDisplayReason(); !why.empty()) {
+        state.SkipWithError(("needs a display (run under xvfb-run): " + why).c_str());
+        return;
+    }
+    eng::Log::setSink([](eng::LogLevel level, std::string_view m) {
+        if (level == eng::LogLevel::Error) std::fprintf(stderr, "%.*s\n", static_cast<int>(m.size()), m.data());
+    });
+    {
+        eng::Engine engine;
+        app::DesktopApp desktop;
+        app::DesktopOptions options;
+        options.vsync = false;
+        std::string error;
+        if (!desktop.open(engine, options, error)) {
+            state.SkipWithError(error.c_str());
+        } else {
+            desktop.setFollowWindowFocus(false);
+            app::StartStep::install(engine);
+            if (!engine.loadSceneNow("Levels")) {
+                state.SkipWithError(engine.lastLoadError().c_str());
+            } else {
+                for (int i = 0; i < 250; ++i) desktop.frame(1.0 / 60.0); // countdown and hand-over
+                eng::VehicleInputOverride::set(1.0f);
+                desktop.setRenderingEnabled(state.range(0) != 0);
+                std::vector<double> ms;
+                ms.reserve(static_cast<std::size_t>(state.max_iterations));
+                for (auto _ : state) {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    desktop.frame(1.0 / 60.0);
+                    glFinish();
+                    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                }
+                report(state, ms);
+                state.counters["quality"] = eng::QualitySettings::qualityLevel();
+            }
+            desktop.close();
+        }
+        eng::VehicleInputOverride::clear();
+    }
+    eng::Log::setSink(nullptr);
+}
+BENCHMARK(BM_RaceSceneFrame)->ArgNames({"draw"})->Arg(1)->Arg(0)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 } // namespace
