@@ -133,8 +133,7 @@ public:
 
 private:
     friend class BannerAd;
-    friend class InterstitialAd;
-    friend class RewardedAd;
+    friend class FullScreenAd;
 
     enum class EventType { Loaded, FailedToLoad, Opened, FailedToShow, EarnedReward, Closed };
     struct Event {

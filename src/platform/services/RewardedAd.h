@@ -1,51 +1,22 @@
 #pragma once
-#include "platform/services/AdNetwork.h"
+#include "platform/services/FullScreenAd.h"
 
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace eng {
 
 // A rewarded full-screen ad slot. When it closes normally (headless auto-close, or the player
 // closing it with the reward) onEarnedReward runs just before onClosed; an early close without the
-// reward raises only onClosed.
-// `label` names the slot in the network's shown counters and onScreen().
-// Each successful show uses up the load; showing an ad that has not loaded (or while another ad is
-// on screen) only raises onFailedToShow. Callbacks run from AdNetwork::update() and may destroy
-// this object.
-class RewardedAd {
+// reward raises only onClosed. See FullScreenAd for loading, showing and the other callbacks.
+class RewardedAd : public FullScreenAd {
 public:
     RewardedAd(AdNetwork& network, std::string unitId, std::string label);
-    ~RewardedAd();
-    RewardedAd(const RewardedAd&) = delete;
-    RewardedAd& operator=(const RewardedAd&) = delete;
 
-    void load(); // a new request; replaces any earlier one
-    bool isLoaded() const;
-    void show();
-    // Drops the slot: pending events for it vanish (also when it is on screen) and every later call
-    // does nothing.
-    void destroy();
-    bool isDestroyed() const { return id_ == 0; }
-    const std::string& unitId() const { return unitId_; }
-    const std::string& label() const { return label_; }
-
-    std::function<void()> onLoaded;
-    std::function<void(const AdError&)> onFailedToLoad;
-    std::function<void()> onOpened;
-    std::function<void(const AdError&)> onFailedToShow;
-    std::function<void()> onClosed;
     std::function<void(double amount, const std::string& type)> onEarnedReward;
 
-private:
-    AdNetwork* network() const; // null once destroyed or when the network is gone
-    void deliver(const AdNetwork::Event& event);
-
-    std::weak_ptr<AdNetwork* const> network_;
-    AdNetwork::Id id_ = 0;
-    std::string unitId_;
-    std::string label_;
+protected:
+    void deliverReward(const AdReward& reward) override;
 };
 
 } // namespace eng
