@@ -48,7 +48,7 @@ void carSpecs::fixedUpdate() {
 
 void carSpecs::showSpecsCar(int car) {
     if (car < 0 || car >= static_cast<int>(myCarSpecs.size())) {
-        eng::Log::error("carSpecs on \"" + gameObject().path() + "\": no specification values for car " +
+        eng::Log::error("carSpecs on \"" + gameObject().path() + "\": no stat values for car " +
                         std::to_string(car) + " (myCarSpecs holds " + std::to_string(myCarSpecs.size()) + ")");
         return;
     }

@@ -6,7 +6,7 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/Image.h"
 
-// The three specification bars of one car, as fills 0 to 1.
+// The three stat bars of one car (acceleration, handling, top speed), as fills 0 to 1.
 struct carSpecsValues {
     float carAccValue = 0.0f;
     float carHandValue = 0.0f;

@@ -1,4 +1,4 @@
-// The car selection screen's specification bars and the race scene's shared car dressing.
+// The car selection screen's stat bars and the race scene's shared car dressing.
 #include <gtest/gtest.h>
 
 #include "platform/core/Log.h"

@@ -866,7 +866,7 @@ def prop_prefabs(files):
     box = mesh("box")
 
     for i, shirt in enumerate(shirts):
-        prefab("StartProps/Spectator%d" % i, {"name": "Spectator", "children": [
+        prefab("StartProps/Onlooker%d" % i, {"name": "Onlooker", "children": [
             visual("Body", mesh("capsule", radius=0.3, height=1.2, segments=10, rings=4), shirt, (0, 0.75, 0)),
             visual("Head", sph, skin, (0, 1.6, 0), (0.42, 0.42, 0.42)),
             visual("ArmUp", box, shirt, (0.35, 1.55, 0), (0.14, 0.7, 0.14), euler=(0, 0, -20))]}, files)
@@ -974,15 +974,15 @@ def intro_layout(n, mirror=1, shift=0.0):
     if n == 1:
         items = [("StartProps/Flag0", -(h + 2), 12), ("StartProps/Flag1", h + 2, 12), ("StartProps/Flag2", -(h + 2), 30),
                  ("StartProps/Flag3", h + 2, 30), ("StartProps/Cone", -(h - 1), 36), ("StartProps/Cone", h - 1, 36),
-                 ("StartProps/Cone", -(h - 1), 40), ("StartProps/Cone", h - 1, 40), ("StartProps/Spectator0", -(h + 4), 16),
-                 ("StartProps/Spectator1", -(h + 5), 18), ("StartProps/Spectator2", h + 4, 17), ("StartProps/Spectator3", h + 5, 19)]
+                 ("StartProps/Cone", -(h - 1), 40), ("StartProps/Cone", h - 1, 40), ("StartProps/Onlooker0", -(h + 4), 16),
+                 ("StartProps/Onlooker1", -(h + 5), 18), ("StartProps/Onlooker2", h + 4, 17), ("StartProps/Onlooker3", h + 5, 19)]
     elif n == 2:
         items = [("StartProps/BalloonArch", 0, 28), ("StartProps/BalloonArch", 0, 44), ("StartProps/LightPost", -(h + 2), 20),
                  ("StartProps/LightPost", h + 2, 20), ("StartProps/LightPost", -(h + 2), 36), ("StartProps/LightPost", h + 2, 36),
                  ("StartProps/Cone", -(h - 1), 24), ("StartProps/Cone", h - 1, 24), ("StartProps/Cone", -(h - 1), 32),
                  ("StartProps/Cone", h - 1, 32)]
     else:
-        items = [("StartProps/Spectator%d" % (i % 4), (-1 if i < 4 else 1) * (h + 3 + (i % 2) * 1.2), 10 + 2.0 * (i % 4))
+        items = [("StartProps/Onlooker%d" % (i % 4), (-1 if i < 4 else 1) * (h + 3 + (i % 2) * 1.2), 10 + 2.0 * (i % 4))
                  for i in range(8)]
         items += [("StartProps/Flag2", -(h + 2), 26), ("StartProps/Flag3", h + 2, 26),
                   ("StartProps/LightTower", -(h + 6), 34), ("StartProps/LightTower", h + 6, 34)]
