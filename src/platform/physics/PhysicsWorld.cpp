@@ -1074,25 +1074,30 @@ Collider* acceptedCollider(const PhysicsWorld& w, const btCollisionObject* o, co
     return out;
 }
 
-struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
-    ClosestRay(const btVector3& from, const btVector3& to, const PhysicsWorld& w, int mask, bool triggers,
-               const btCollisionObject* ignore, bool (PhysicsWorld::*accepts)(const btCollisionObject*, int, bool, const btCollisionObject*) const)
-        : ClosestRayResultCallback(from, to), world(w), mask(mask), triggers(triggers), ignore(ignore), accepts(accepts) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return (world.*accepts)(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers, ignore);
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        Collider* c = nullptr;
-        const bool ours = world.colliderOf(r.m_collisionObject) != nullptr;
-        if (ours && !acceptedCollider(world, r.m_collisionObject, r.m_localShapeInfo, mask, c)) return m_closestHitFraction;
-        hit = c;
-        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
-    }
+// What a query lets through: its layer mask, whether triggers count, and a body to leave out.
+struct QueryFilter {
     const PhysicsWorld& world;
     int mask;
     bool triggers;
     const btCollisionObject* ignore;
     bool (PhysicsWorld::*accepts)(const btCollisionObject*, int, bool, const btCollisionObject*) const;
+    bool admits(btBroadphaseProxy* proxy) const {
+        return (world.*accepts)(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers, ignore);
+    }
+};
+
+struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
+    ClosestRay(const btVector3& from, const btVector3& to, QueryFilter f) : ClosestRayResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.admits(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        Collider* c = nullptr;
+        const bool ours = filter.world.colliderOf(r.m_collisionObject) != nullptr;
+        if (ours && !acceptedCollider(filter.world, r.m_collisionObject, r.m_localShapeInfo, filter.mask, c))
+            return m_closestHitFraction;
+        hit = c;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+    QueryFilter filter;
     Collider* hit = nullptr;
 };
 
@@ -1106,8 +1111,8 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit
     const Vec3 dir = direction / len;
     const float dist = std::min(maxDistance, kMaxRayLength);
     const btVector3 from = toBt(origin), to = toBt(origin + dir * dist);
-    ClosestRay cb(from, to, *this, layerMask, triggers == QueryTriggers::Collide,
-                  ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr, &PhysicsWorld::queryAccepts);
+    ClosestRay cb(from, to, QueryFilter{*this, layerMask, triggers == QueryTriggers::Collide,
+                                        ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr, &PhysicsWorld::queryAccepts});
     // Bullet's default ray against convex shapes misses along long thin boxes (road pieces); the
     // convex-cast test finds those but can miss huge ones (fail volumes): try one, then the other.
     cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
@@ -1132,15 +1137,11 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit
 namespace {
 
 struct AllRay : btCollisionWorld::RayResultCallback {
-    AllRay(const PhysicsWorld& w, int mask, bool triggers, const btCollisionObject* ignore,
-           bool (PhysicsWorld::*accepts)(const btCollisionObject*, int, bool, const btCollisionObject*) const)
-        : world(w), mask(mask), triggers(triggers), ignore(ignore), accepts(accepts) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return (world.*accepts)(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers, ignore);
-    }
+    explicit AllRay(QueryFilter f) : filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.admits(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         Collider* c = nullptr;
-        if (!acceptedCollider(world, r.m_collisionObject, r.m_localShapeInfo, mask, c)) return m_closestHitFraction;
+        if (!acceptedCollider(filter.world, r.m_collisionObject, r.m_localShapeInfo, filter.mask, c)) return m_closestHitFraction;
         m_collisionObject = r.m_collisionObject;
         const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -1153,11 +1154,7 @@ struct AllRay : btCollisionWorld::RayResultCallback {
         btScalar fraction;
         btVector3 normal;
     };
-    const PhysicsWorld& world;
-    int mask;
-    bool triggers;
-    const btCollisionObject* ignore;
-    bool (PhysicsWorld::*accepts)(const btCollisionObject*, int, bool, const btCollisionObject*) const;
+    QueryFilter filter;
     std::vector<Hit> hits;
 };
 
@@ -1171,8 +1168,8 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vec3& origin, const Vec3&
     if (!(len > 0.0f) || !(maxDistance > 0.0f)) return out;
     const Vec3 dir = direction / len;
     const float dist = std::min(maxDistance, kMaxRayLength);
-    AllRay cb(*this, layerMask, triggers == QueryTriggers::Collide, ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr,
-              &PhysicsWorld::queryAccepts);
+    AllRay cb(QueryFilter{*this, layerMask, triggers == QueryTriggers::Collide,
+                                        ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr, &PhysicsWorld::queryAccepts});
     // Both ray tests (see raycast); a collider found by both counts once, at the convex-cast hit.
     cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     world_->rayTest(toBt(origin), toBt(origin + dir * dist), cb);
@@ -1200,25 +1197,17 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vec3& origin, const Vec3&
 namespace {
 
 struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
-    ClosestSweep(const btVector3& from, const btVector3& to, const PhysicsWorld& w, int mask, bool triggers,
-                 const btCollisionObject* ignore,
-                 bool (PhysicsWorld::*accepts)(const btCollisionObject*, int, bool, const btCollisionObject*) const)
-        : ClosestConvexResultCallback(from, to), world(w), mask(mask), triggers(triggers), ignore(ignore), accepts(accepts) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return (world.*accepts)(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers, ignore);
-    }
+    ClosestSweep(const btVector3& from, const btVector3& to, QueryFilter f) : ClosestConvexResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.admits(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         Collider* c = nullptr;
-        const bool ours = world.colliderOf(r.m_hitCollisionObject) != nullptr;
-        if (ours && !acceptedCollider(world, r.m_hitCollisionObject, r.m_localShapeInfo, mask, c)) return m_closestHitFraction;
+        const bool ours = filter.world.colliderOf(r.m_hitCollisionObject) != nullptr;
+        if (ours && !acceptedCollider(filter.world, r.m_hitCollisionObject, r.m_localShapeInfo, filter.mask, c))
+            return m_closestHitFraction;
         hit = c;
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
     }
-    const PhysicsWorld& world;
-    int mask;
-    bool triggers;
-    const btCollisionObject* ignore;
-    bool (PhysicsWorld::*accepts)(const btCollisionObject*, int, bool, const btCollisionObject*) const;
+    QueryFilter filter;
     Collider* hit = nullptr;
 };
 
@@ -1233,8 +1222,8 @@ bool PhysicsWorld::sphereCast(const Vec3& origin, float radius, const Vec3& dire
     const float dist = std::min(maxDistance, kMaxRayLength);
     const btVector3 from = toBt(origin), to = toBt(origin + dir * dist);
     btSphereShape sphere(radius);
-    ClosestSweep cb(from, to, *this, layerMask, triggers == QueryTriggers::Collide,
-                    ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr, &PhysicsWorld::queryAccepts);
+    ClosestSweep cb(from, to, QueryFilter{*this, layerMask, triggers == QueryTriggers::Collide,
+                                        ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr, &PhysicsWorld::queryAccepts});
     world_->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to), cb);
     if (!cb.hasHit()) return false;
     if (hit) {
