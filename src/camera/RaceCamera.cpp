@@ -147,12 +147,7 @@ void RaceCamera::TPS() {
     const eng::Transform& car = playerCar->transform();
     const Vec3 carPos = car.position();
 
-    if (playerCar->direction != lastDirection) {
-        direction = playerCar->direction;
-        orbitX = 0.0f;
-        orbitY = 0.0f;
-    }
-    lastDirection = playerCar->direction;
+    followDirection();
 
     const float baseYaw = direction == 1 ? SideAngle : (SideAngle == 0.0f ? 180.0f : SideAngle);
     wantedRotation = car.rotation() * cameramath::angleAxis(baseYaw, eng::kUp);

@@ -326,17 +326,21 @@ float Torvan_Camera_my::speedFactor() const {
     return lerpf(1.0f, 0.75f, kmh / 100.0f);
 }
 
-void Torvan_Camera_my::TPS() {
-    const float dt = eng::Time::deltaTime();
-    const eng::Transform& car = playerCar->transform();
-    const Vec3 carPos = car.position();
-
+void Torvan_Camera_my::followDirection() {
     if (playerCar->direction != lastDirection) {
         direction = playerCar->direction;
         orbitX = 0.0f;
         orbitY = 0.0f;
     }
     lastDirection = playerCar->direction;
+}
+
+void Torvan_Camera_my::TPS() {
+    const float dt = eng::Time::deltaTime();
+    const eng::Transform& car = playerCar->transform();
+    const Vec3 carPos = car.position();
+
+    followDirection();
 
     const float baseYaw = direction == 1 ? 0.0f : 180.0f;
     const float ox = useOrbitInTPSCameraMode ? orbitX : 0.0f;

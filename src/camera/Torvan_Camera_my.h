@@ -157,6 +157,8 @@ protected:
     bool followStep();
     // The chase view's speed factor: 1 at rest, 0.75 from 100 km/h.
     float speedFactor() const;
+    // Takes the car's driving direction; a change of direction recentres the orbit.
+    void followDirection();
     // The line test of the occlusion checks: the nearest solid hit between the two points on
     // `layerMask` that is not part of the followed car.
     bool occlusionHit(const eng::Vec3& from, int layerMask, eng::Vec3& point, eng::Vec3& normal) const;
