@@ -60,6 +60,9 @@ public:
     bool isSliding() const;
     // True while the last step laid a skid mark (sliding, on the ground, marks enabled).
     bool isLayingSkidMark() const { return layingSkid_; }
+    // Drops the mark of the current step; step extensions call it from wheelStep to keep a
+    // sliding wheel from marking the road.
+    void cancelSkidMark() { layingSkid_ = false; }
 
     VehicleController* vehicle() const;
     void lateUpdate() override;
