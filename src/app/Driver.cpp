@@ -1,5 +1,6 @@
 #include "app/Driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -15,12 +16,17 @@
 #include "platform/render/QualitySettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "platform/vehicle/Autopilot.h"
+#include "platform/vehicle/VehicleAI.h"
+#include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/VehicleInputOverride.h"
+#include "platform/vehicle/WaypointRoute.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/services/AdNetwork.h"
 #include "platform/services/AnalyticsLogger.h"
 #include "platform/services/RemoteConfig.h"
 #include "platform/store/KeyValueStore.h"
+#include "race/BuildLevel.h"
 
 namespace app {
 
@@ -47,6 +53,34 @@ eng::Vec3 needVec3(const json& cmd, const char* key) {
 }
 
 json vec(const eng::Vec3& v) { return json::array({v.x, v.y, v.z}); }
+
+// The route the level was built with: the one among the level builder's objects, else (scenes
+// without a builder) any active route that is not the autopilot's own.
+eng::WaypointRoute* levelRoute(eng::Scene& scene) {
+    if (BuildLevel* builder = BuildLevel::instance.get())
+        for (const auto& o : builder->pooledObjects)
+            if (o && o->activeInHierarchy())
+                if (auto* r = o->getComponent<eng::WaypointRoute>()) return r;
+    for (eng::WaypointRoute* r : scene.findObjectsOfType<eng::WaypointRoute>())
+        if (r->gameObject().name() != eng::Autopilot::kRouteName && r->count() > 0) return r;
+    return nullptr;
+}
+
+// A route through the level's checkpoints in driving order (their names count up), then over the
+// finish line and on past it, so the car crosses the line at speed.
+std::vector<eng::WaypointRoute::Pose> checkpointRoute(eng::Scene& scene) {
+    std::vector<eng::GameObject*> checks = scene.findGameObjectsWithTag("checkPoint");
+    std::stable_sort(checks.begin(), checks.end(), [](const eng::GameObject* a, const eng::GameObject* b) { return a->name() < b->name(); });
+    std::vector<eng::WaypointRoute::Pose> poses;
+    for (const eng::GameObject* c : checks) poses.push_back({c->transform().position(), c->transform().rotation()});
+    if (const eng::GameObject* finish = scene.findWithTag("Complete")) {
+        const eng::Transform& t = finish->transform();
+        const eng::Vec3 lift = t.up() * 1.0f; // checkpoints stand this far above the road
+        poses.push_back({t.position() + lift, t.rotation()});
+        poses.push_back({t.position() + lift + t.forward() * 100.0f, t.rotation()});
+    }
+    return poses;
+}
 
 // References in answers read as object paths (or resource paths); in commands as {"ref": path}.
 class PathResolver : public eng::RefResolver {
@@ -327,6 +361,26 @@ void Driver::addCoreCommands() {
         };
         eng::VehicleInputOverride::set(number("throttle"), number("brake"), number("steer"), number("nitro"));
         return {};
+    });
+    addCommand("autodrive", [this](const json& cmd) -> json {
+        const json& on = need(cmd, "on");
+        if (!on.is_boolean()) throw CommandError("\"on\" must be true or false");
+        eng::VehicleController* car = eng::VehicleController::playerCar();
+        if (!car) throw CommandError("there is no active player car to hand over");
+        if (!on.get<bool>()) return {{"engaged", false}, {"released", eng::Autopilot::release(*car)}};
+        eng::VehicleAI* ai = nullptr;
+        if (eng::WaypointRoute* route = levelRoute(engine_.scene())) {
+            ai = &eng::Autopilot::engage(*car, *route);
+        } else {
+            const auto poses = checkpointRoute(engine_.scene());
+            if (poses.empty()) throw CommandError("the scene has neither a waypoint route nor checkpoints to drive along");
+            ai = &eng::Autopilot::engage(*car, poses);
+        }
+        const eng::WaypointRoute* route = ai->route.get();
+        return {{"engaged", true},
+                {"route", route->gameObject().path()},
+                {"waypoints", route->count()},
+                {"currentWaypoint", ai->currentWaypoint}};
     });
     addCommand("quit", [this](const json&) -> json {
         quit_ = true;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Driver.h"
+#include "platform/core/Scene.h"
+#include "platform/vehicle/VehicleController.h"
+#include "platform/vehicle/VehicleInputOverride.h"
+#include "platform/vehicle/VehicleSettings.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -134,5 +139,108 @@ TEST_F(DriverTest, WrongFlagsAreRefusedWithTheReason) {
         DriverRun r = run({}, flags);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.errors.find(flags.substr(0, flags.find(' '))), std::string::npos) << r.errors;
+    }
+}
+
+namespace {
+
+// The autopilot through the driver, in process on the real race scene.
+class AutodriveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        eng::VehicleSettings::reset();
+        eng::VehicleInputOverride::clear();
+        eng::Engine::Config c;
+        c.seed = 1;
+        engine = std::make_unique<eng::Engine>(c);
+        driver = std::make_unique<app::Driver>(*engine, 1.0 / 60.0, [this](double dt) {
+            engine->frame(dt);
+            return true;
+        });
+    }
+    void TearDown() override {
+        driver.reset();
+        engine.reset();
+        eng::VehicleSettings::reset();
+        eng::VehicleInputOverride::clear();
+    }
+    json run(const json& cmd) { return driver->execute(cmd); }
+    json ok(const json& cmd) {
+        json a = run(cmd);
+        EXPECT_TRUE(a.value("ok", false)) << cmd.dump() << " -> " << a.dump();
+        return a;
+    }
+    // Mode 1, level 1, the car out on the start line as the intro would leave it.
+    void race() {
+        ok({{"cmd", "set"}, {"key", "ModeIs"}, {"int", 1}});
+        ok({{"cmd", "set"}, {"key", "StarterMode1"}, {"int", 0}});
+        ok({{"cmd", "load"}, {"scene", "Levels"}});
+        ok({{"cmd", "call"}, {"component", "GameManager"}, {"method", "ActivePlayerCar"}});
+        ok({{"cmd", "run"}, {"frames", 5}});
+    }
+    double carZ() { return ok({{"cmd", "object"}, {"tag", "Player"}})["position"][2].get<double>(); }
+    std::unique_ptr<eng::Engine> engine;
+    std::unique_ptr<app::Driver> driver;
+};
+
+} // namespace
+
+TEST_F(AutodriveTest, HandsThePlayersCarToTheLevelRouteAndBack) {
+    race();
+    const json on = ok({{"cmd", "autodrive"}, {"on", true}});
+    EXPECT_TRUE(on["engaged"].get<bool>());
+    EXPECT_EQ(on["route"].get<std::string>(), "Route"); // the level's own
+    EXPECT_GT(on["waypoints"].get<int>(), 50);
+    EXPECT_LE(on["currentWaypoint"].get<int>(), 1); // on the start line
+    eng::VehicleController* car = eng::VehicleController::playerCar();
+    ASSERT_NE(car, nullptr);
+    EXPECT_TRUE(car->externalController);
+    const double start = carZ();
+    ok({{"cmd", "run"}, {"seconds", 5}});
+    EXPECT_GT(carZ() - start, 40.0);
+    EXPECT_GT(car->speed, 60.0f);
+
+    const json off = ok({{"cmd", "autodrive"}, {"on", false}});
+    EXPECT_FALSE(off["engaged"].get<bool>());
+    EXPECT_TRUE(off["released"].get<bool>());
+    EXPECT_FALSE(car->externalController);
+    // The player's own inputs drive it again.
+    ok({{"cmd", "input"}, {"throttle", 0.0}, {"brake", 1.0}});
+    ok({{"cmd", "run"}, {"seconds", 3}});
+    EXPECT_LT(car->forwardSpeed(), 5.0f);
+    EXPECT_FALSE(ok({{"cmd", "autodrive"}, {"on", false}})["released"].get<bool>());
+}
+
+TEST_F(AutodriveTest, WithoutARouteTheCheckpointsLeadTheWay) {
+    race();
+    eng::GameObject* route = engine->scene().find("Route");
+    ASSERT_NE(route, nullptr);
+    route->setActive(false);
+    const json on = ok({{"cmd", "autodrive"}, {"on", true}});
+    EXPECT_EQ(on["route"].get<std::string>(), "AutopilotRoute");
+    // Every checkpoint, the finish line and a point past it.
+    EXPECT_EQ(on["waypoints"].get<int>(), static_cast<int>(engine->scene().findGameObjectsWithTag("checkPoint").size()) + 2);
+    const double start = carZ();
+    ok({{"cmd", "run"}, {"seconds", 5}});
+    EXPECT_GT(carZ() - start, 40.0);
+    ok({{"cmd", "autodrive"}, {"on", false}});
+    ok({{"cmd", "run"}, {"frames", 1}});
+    EXPECT_EQ(engine->scene().find("AutopilotRoute"), nullptr);
+}
+
+TEST_F(AutodriveTest, RefusesBadRequestsWithTheReason) {
+    struct Case {
+        json cmd;
+        const char* error;
+    } cases[] = {
+        {{{"cmd", "autodrive"}}, "\"on\""},
+        {{{"cmd", "autodrive"}, {"on", "yes"}}, "true or false"},
+        {{{"cmd", "autodrive"}, {"on", true}}, "no active player car"}, // the scene has no car yet
+    };
+    ok({{"cmd", "load"}, {"scene", "Levels"}});
+    for (const auto& c : cases) {
+        const json a = run(c.cmd);
+        EXPECT_FALSE(a["ok"].get<bool>()) << c.cmd.dump();
+        EXPECT_NE(a.value("error", "").find(c.error), std::string::npos) << a.dump();
     }
 }

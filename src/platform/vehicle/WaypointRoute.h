@@ -1,0 +1,41 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/TypeRegistry.h"
+
+namespace eng {
+
+class Scene;
+class Transform;
+
+// A route for the driving AI: the waypoints are the children of this object, in child order,
+// each a pose on the road centre (position, and rotation facing the driving direction with its
+// up axis off the road surface). Cars put on a waypoint stand on that pose, so routes made for
+// respawning keep their waypoints a little above the road.
+class WaypointRoute : public Component {
+    ENG_TYPE(WaypointRoute)
+public:
+    bool closedLoop = false; // the last waypoint leads back to the first
+
+    int count() const;
+    // World pose of waypoint i (0 <= i < count()).
+    Vec3 position(int i) const;
+    Quat rotation(int i) const;
+    Vec3 up(int i) const { return rotation(i) * kUp; }
+    // Sum of the straight legs from the first waypoint to the last (and back when closed).
+    float length() const;
+    // The waypoint nearest to a point; -1 for an empty route.
+    int nearest(const Vec3& point) const;
+
+    struct Pose {
+        Vec3 position{0.0f};
+        Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+    // Makes a route object named `name` with one waypoint child per pose, in order.
+    static WaypointRoute& create(Scene& scene, const std::string& name, const std::vector<Pose>& poses);
+};
+
+} // namespace eng
