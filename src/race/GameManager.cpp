@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "ads/AdsManagerRefined.h"
 #include "ads/myAdsManager.h"
 #include "audio/SoundManager.h"
 #include "platform/audio/AudioListener.h"
@@ -18,6 +19,7 @@
 #include "platform/vehicle/VehicleChassis.h"
 #include "platform/vehicle/VehicleMobileControls.h"
 #include "platform/vehicle/VehicleSettings.h"
+#include "race/GiftCars.h"
 #include "race/carProperties.h"
 #include "state/Prefs.h"
 
@@ -122,6 +124,17 @@ void GameManager::reflect(eng::Fields<GameManager>& f) {
         .op("boostEffects_Lanex", &GameManager::boostEffects_Lanex)
         .op("setControls", &GameManager::setControls)
         .op("playMusic", &GameManager::playMusic)
+        .op("levelComplete", &GameManager::levelComplete)
+        .op("levelFail", &GameManager::levelFail)
+        .op("showPositions", &GameManager::showPositions)
+        .op("respawnPlayer", &GameManager::respawnPlayer)
+        .op("activeRevivePanel", &GameManager::activeRevivePanel)
+        .op("videoWatched", &GameManager::videoWatched)
+        .op("skipLevelGranted", &GameManager::skipLevelGranted)
+        .op("checkMode2", &GameManager::checkMode2)
+        .op("checkMode3", &GameManager::checkMode3)
+        .op("checkMode4", &GameManager::checkMode4)
+        .op("checkGiftCars", &GameManager::checkGiftCars)
         // Bound to the scene's controls.
         .op("gamePause", &GameManager::gamePause)
         .op("Resume", &GameManager::Resume)
@@ -145,7 +158,20 @@ void GameManager::reflect(eng::Fields<GameManager>& f) {
         .op("iconNativeAd", &GameManager::iconNativeAd)
         .op("iconAD1", &GameManager::iconAD1)
         .op("iconAD2", &GameManager::iconAD2)
-        .op("iconAD3", &GameManager::iconAD3);
+        .op("iconAD3", &GameManager::iconAD3)
+        // The end-of-race panels.
+        .op("watchVideo", &GameManager::watchVideo)
+        .op("noThanks", &GameManager::noThanks)
+        .op("skipLevel", &GameManager::skipLevel)
+        .op("Next", &GameManager::Next)
+        .op("Restart", &GameManager::Restart)
+        .op("Restart_Pause", &GameManager::Restart_Pause)
+        .op("MainMenu", &GameManager::MainMenu)
+        .op("MainMenu_Pause", &GameManager::MainMenu_Pause)
+        .op("playmode2", &GameManager::playmode2)
+        .op("continueUnlockM2", &GameManager::continueUnlockM2)
+        .op("continueUnlockM3", &GameManager::continueUnlockM3)
+        .op("continueUnlockM4", &GameManager::continueUnlockM4);
 }
 ENG_REGISTER_COMPONENT(GameManager)
 
@@ -513,6 +539,353 @@ void GameManager::boostEffects_Lanex(bool state) {
 }
 
 void GameManager::sideCarWheelie() { allowSideWheelie = !allowSideWheelie; }
+
+// ---- Race outcome ----------------------------------------------------------------------------
+
+int GameManager::levelCount(int mode) {
+    if (mode >= 1 && mode <= 3) return 20;
+    if (mode == 4) return 10;
+    return 0;
+}
+
+namespace {
+
+// The gift cars in the order they are handed out, each at one stored level index.
+struct GiftStep {
+    int car;
+    int mode;  // whose "StarterMode" key is read
+    int index; // the index it must hold
+};
+constexpr std::array<GiftStep, 6> kGiftSchedule{{
+    {2, 1, 3},
+    {3, 1, 6},
+    {12, 1, 10},
+    {5, 1, 14},
+    {9, 2, 2},
+    {10, 2, 4},
+}};
+// While "StarterMode2" holds this, no gift is handed out at all.
+constexpr int kNoGiftStarterMode2 = 9;
+
+} // namespace
+
+int GameManager::scheduledGiftCar(int starterMode1, int starterMode2) {
+    if (starterMode2 == kNoGiftStarterMode2) return -1;
+    for (const GiftStep& step : kGiftSchedule) {
+        if (Prefs::carOwned(step.car)) continue;
+        // Only the first car not yet owned is in line; it waits for its own level.
+        const int stored = step.mode == 1 ? starterMode1 : starterMode2;
+        return stored == step.index ? step.car : -1;
+    }
+    return -1;
+}
+
+void GameManager::levelComplete() {
+    raceEndAudio(true);
+    setActive(posPanel, false);
+    setActive(winAnimPanel, true);
+    startRoutine(completePanelRoutine());
+
+    // Completing the last level stores the mode's completion key ("levels_120", "levels_410").
+    const int mode = Prefs::get(keys::ModeIs);
+    const int i = levelIndex();
+    if (i >= 0 && i < levelCount(mode)) Prefs::unlockLevel(mode, i + 1);
+
+    Prefs::set(keys::Coins, Prefs::get(keys::Coins) + kCompleteCoins);
+    if (earnedCoinsComp) earnedCoinsComp->setText(std::to_string(kCompleteCoins));
+    showMaxSpeed(maxSpeedTextComp);
+    updateCoins();
+}
+
+eng::Routine GameManager::completePanelRoutine() {
+    co_await eng::seconds(kPanelDelay);
+    setActive(completePanel, true);
+    setActive(winAnimPanel, false);
+    startRoutine(starSounds());
+    startRoutine(popUpRoutine(0.5));
+    removeCar();
+
+    const int mode = Prefs::get(keys::ModeIs);
+    const int i = levelIndex();
+    if (mode == 1 && i == 2 && !Prefs::modeUnlocked(2)) checkMode2();
+    else if (mode == 2 && i == 19 && !Prefs::modeUnlocked(3)) checkMode3();
+    else if (mode == 3 && i == 19 && !Prefs::modeUnlocked(4)) checkMode4();
+    Prefs::set(keys::winorfail, state::words::win);
+}
+
+eng::Routine GameManager::starSounds() {
+    // One star a third of a second apart, in step with the panel's star animation.
+    for (int star = 0; star < 3; ++star) {
+        co_await eng::seconds(0.33);
+        if (auto* sm = sound()) sm->playStarSound();
+    }
+}
+
+eng::Routine GameManager::popUpRoutine(double wait) {
+    co_await eng::seconds(wait);
+    const int i = levelIndex();
+    const bool rated = Prefs::get(keys::rate_on_google) == state::words::done;
+    if (!rated && (i == 4 || i == 9 || i == 14 || i == 19)) {
+        co_await eng::seconds(1.0);
+        setActive(rateUsPopUp, true);
+    } else {
+        checkGiftCars();
+    }
+    // The main menu asks on its next visit instead.
+    if (!rated && ((i >= 5 && i <= 8) || (i >= 15 && i <= 18))) Prefs::set(keys::show_rate_us, state::words::yes);
+}
+
+void GameManager::checkGiftCars() {
+    const int car = scheduledGiftCar(Prefs::starterMode(1), Prefs::starterMode(2));
+    if (car < 0) return;
+    GiftCars* gifts = GiftCars::instance.get();
+    if (!gifts) {
+        // Without the pop-up nothing would ever release the navigation, so it is left free.
+        eng::Log::error("GameManager: the scene has no GiftCars; car " + std::to_string(car) +
+                        " is granted and equipped without its pop-up");
+        Prefs::ownCar(car);
+        Prefs::set(keys::CurrentCar, car);
+        return;
+    }
+    isGiftLevel = true;
+    gifts->grantCar(car, true);
+}
+
+void GameManager::checkMode2() { unlockMode(2); }
+void GameManager::checkMode3() { unlockMode(3); }
+void GameManager::checkMode4() { unlockMode(4); }
+
+void GameManager::unlockMode(int mode) {
+    Prefs::unlockMode(mode);
+    isGiftLevel = true;
+    startRoutine(modeUnlockHold());
+}
+
+eng::Routine GameManager::modeUnlockHold() {
+    co_await eng::seconds(kUnlockHold);
+    isGiftLevel = false;
+    // The unlock card plays out in the seconds after; nothing waits on this end.
+    co_await eng::seconds(3.0);
+}
+
+void GameManager::continueUnlockM2() { click(); }
+void GameManager::continueUnlockM3() { click(); }
+void GameManager::continueUnlockM4() { click(); }
+void GameManager::playmode2() { MainMenu(); }
+
+void GameManager::levelFail() {
+    raceEndAudio(false);
+    setActive(gameplayPanel, false);
+    setActive(failAnimPanel, true);
+    startRoutine(failPanelRoutine());
+
+    Prefs::set(keys::Coins, Prefs::get(keys::Coins) + kFailCoins);
+    if (earnedCoinsFail) earnedCoinsFail->setText(std::to_string(kFailCoins));
+    showMaxSpeed(maxSpeedTextFail);
+    updateCoins();
+}
+
+eng::Routine GameManager::failPanelRoutine() {
+    co_await eng::seconds(kPanelDelay);
+    setActive(failPanel, true);
+    if (tempPlayer) eng::scene().destroy(*tempPlayer);
+    setActive(failAnimPanel, false);
+    Prefs::set(keys::winorfail, state::words::fail);
+}
+
+void GameManager::raceEndAudio(bool win) {
+    if (auto* vc = playerVehicle()) vc->VehicleSoundsOnOff(false);
+    if (auto* sm = sound()) {
+        sm->gamePlayMusic(false);
+        sm->gamePlayAmbience("nothing", false);
+        if (win) sm->winSound(true);
+        else sm->failSound(true);
+    }
+    startRoutine(barsSoundLater());
+}
+
+eng::Routine GameManager::barsSoundLater() {
+    co_await eng::seconds(kBarsDelay);
+    if (auto* sm = sound()) sm->playBarsSound();
+}
+
+void GameManager::showMaxSpeed(const eng::Ref<eng::Text>& text) const {
+    // maxSpeed keeps the vehicle's own km/h; the player is shown twice that, like the read-out.
+    if (text) text->setText(eng::Format::formatN0(static_cast<double>(maxSpeed) * 2.0) + " KM");
+}
+
+void GameManager::removeCar() {
+    if (!tempPlayer) return;
+    tempPlayer->setActive(false);
+    eng::scene().destroy(*tempPlayer);
+}
+
+void GameManager::showPositions() {
+    setActive(posPanel, true);
+    invoke("levelComplete", kPositionsDelay);
+}
+
+// ---- Falls and revive ------------------------------------------------------------------------
+
+void GameManager::activeRevivePanel() {
+    if (failAnimPanel && failAnimPanel->activeSelf()) return; // already failing
+    AdsManagerRefined* ads = AdsManagerRefined::Instance.get();
+    if (!ads || !ads->isRewardedAdLoaded()) {
+        levelFail();
+        return;
+    }
+    setActive(revivePanel, true);
+    setActive(controlsPanel, false);
+    startRoutine(noThanksLater());
+}
+
+eng::Routine GameManager::noThanksLater() {
+    co_await eng::seconds(kNoThanksDelay);
+    setActive(noThanksBtn, true);
+}
+
+void GameManager::watchVideo() {
+    requestReward(myAdsManager::kRevive);
+    click();
+}
+
+void GameManager::videoWatched() { respawnPlayer(); }
+
+void GameManager::noThanks() {
+    setActive(revivePanel, false);
+    setActive(noThanksBtn, false);
+    levelFail();
+    click();
+}
+
+void GameManager::respawnPlayer() {
+    if (!playerRigidbody) return;
+    setActive(revivePanel, false);
+    setActive(controlsPanel, true);
+    if (reviveFiller) reviveFiller->setFillAmount(0.0f);
+    repositionPlayer();
+}
+
+void GameManager::requestReward(const char* kind) {
+    myAdsManager* ads = myAdsManager::instance.get();
+    if (!ads) {
+        eng::Log::warning(std::string("GameManager: no ad placement service; the \"") + kind + "\" video is not requested");
+        return;
+    }
+    ads->r_v_comingFrom = kind;
+    ads->toastMessage = kNoVideoToast;
+    ads->ShowAdmobRewardedVideo();
+}
+
+// ---- Level progression -----------------------------------------------------------------------
+
+void GameManager::skipLevel() {
+    requestReward(myAdsManager::kLevelSkip);
+    click();
+}
+
+void GameManager::skipLevelGranted() {
+    const int mode = Prefs::get(keys::ModeIs);
+    const int i = levelIndex();
+    const int last = levelCount(mode) - 1;
+    if (mode >= 1 && mode <= 4 && i < last) {
+        Prefs::setStarterMode(mode, i + 1);
+        Prefs::unlockLevel(mode, i + 1);
+    } else if (mode >= 1 && mode <= 3) {
+        // Past the last level: the next mode from its first level. The completion key is not
+        // stored, the level was skipped, not completed.
+        Prefs::set(keys::ModeIs, mode + 1);
+        Prefs::setStarterMode(mode + 1, 0);
+    } else if (mode == 4) {
+        Prefs::set(keys::ModeIs, 1);
+        Prefs::setStarterMode(1, 0);
+        Prefs::unlockLevel(4, levelCount(4));
+    }
+    loadBehindPanel(kRaceScene);
+}
+
+void GameManager::Next() {
+    if (isGiftLevel || leaving_) return;
+    setActive(loadingPanel, true);
+    // The next level was opened by the completion; this only moves the stored index on.
+    const int mode = Prefs::get(keys::ModeIs);
+    const int i = levelIndex();
+    const int last = levelCount(mode) - 1;
+    if (mode >= 1 && mode <= 4 && i < last) {
+        Prefs::setStarterMode(mode, i + 1);
+    } else if (mode >= 1 && mode <= 3) {
+        Prefs::set(keys::ModeIs, mode + 1);
+        Prefs::setStarterMode(mode + 1, 0);
+    } else if (mode == 4) {
+        // After the last race of mode 4 comes the highway, on its first type and scenery.
+        Prefs::set(keys::ModeIs, 5);
+        Prefs::unlockLevel(4, levelCount(4));
+        Prefs::set(keys::SelectedModeIndex, 0);
+        Prefs::set(keys::SelectedEnvIndex, 0);
+    }
+    loadBehindPanel(kRaceScene);
+    stopRaceAudio();
+    click();
+    showInterstitial();
+}
+
+void GameManager::Restart() {
+    if (isGiftLevel || leaving_) return;
+    loadBehindPanel(kRaceScene);
+    click();
+    showInterstitial();
+}
+
+void GameManager::Restart_Pause() {
+    if (leaving_) return;
+    eng::Time::setTimeScale(1.0f); // the delayed load runs in game time
+    setActive(loadingPanel, true);
+    if (tempPlayer) eng::scene().destroy(*tempPlayer);
+    startRoutine(loadSceneLater(kRaceScene, false));
+    click();
+    stopRaceAudio();
+}
+
+void GameManager::MainMenu() {
+    if (isGiftLevel || leaving_) return;
+    loadBehindPanel(kLevelSelectionScene, true);
+    click();
+    showInterstitial();
+}
+
+void GameManager::MainMenu_Pause() {
+    if (leaving_) return;
+    eng::Time::setTimeScale(1.0f);
+    setActive(loadingPanel, true);
+    if (tempPlayer) eng::scene().destroy(*tempPlayer);
+    startRoutine(loadSceneLater(kLevelSelectionScene, true));
+    stopRaceAudio();
+    click();
+}
+
+void GameManager::loadBehindPanel(const char* sceneName, bool listenerVolume) {
+    setActive(loadingPanel, true);
+    startRoutine(loadSceneLater(sceneName, listenerVolume));
+}
+
+eng::Routine GameManager::loadSceneLater(std::string sceneName, bool listenerVolume) {
+    leaving_ = true;
+    co_await eng::seconds(kLoadDelay);
+    if (listenerVolume) eng::AudioListener::setVolume(1.0f);
+    if (auto* sm = sound()) sm->audioListenerState(true);
+    eng::Engine::current().loadScene(std::move(sceneName));
+}
+
+void GameManager::stopRaceAudio() {
+    if (auto* sm = sound()) {
+        sm->gamePlayMusic(false);
+        sm->gamePlayAmbience("nothing", false);
+    }
+}
+
+void GameManager::showInterstitial() {
+    if (auto* ads = myAdsManager::instance.get()) ads->ShowAdmobInterstitialVideo();
+}
 
 // ---- Control schemes -------------------------------------------------------------------------
 

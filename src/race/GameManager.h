@@ -20,7 +20,9 @@
 // The controller of the race scene "Levels" (modes 1 to 5): start-up by stored mode, level and
 // car; the chosen car's activation and dressing; control schemes; the gas and nitro buttons;
 // the speed read-out; pause and resume; the music and sound switches and the per-mode music;
-// graphics presets; and the flags the vehicle controller consults every physics step.
+// graphics presets; the flags the vehicle controller consults every physics step; and the end of
+// a race in modes 1 to 4: rewards, level progression, revive, skip, gift cars and mode unlocks,
+// and the panel buttons that leave the race. All its waits run in game time.
 //
 // Every race component reaches it through `instance`: each load of the scene hands the instance
 // to its new controller, a second controller in the same scene leaves it alone.
@@ -121,6 +123,48 @@ public:
     void boostEffects_Lanex(bool state);
     void sideCarWheelie();
 
+    // Race outcome: completion, failure, falls, revive, skip and the panel buttons.
+    void levelComplete();
+    void levelFail();
+    void showPositions();
+    void respawnPlayer();
+    void activeRevivePanel();
+    void videoWatched();
+    void skipLevelGranted();
+    void watchVideo();
+    void noThanks();
+    void skipLevel();
+    void Next();
+    void Restart();
+    void Restart_Pause();
+    void MainMenu();
+    void MainMenu_Pause();
+    void playmode2();
+    void continueUnlockM2();
+    void continueUnlockM3();
+    void continueUnlockM4();
+    void checkMode2();
+    void checkMode3();
+    void checkMode4();
+    void checkGiftCars();
+
+    // Outcome amounts and waits (seconds of game time).
+    static constexpr int kCompleteCoins = 1000;
+    static constexpr int kFailCoins = 100;
+    static constexpr double kPanelDelay = 4.0;     // win / fail animation before its panel
+    static constexpr double kBarsDelay = 3.0;      // race-end jingle to the bars sound
+    static constexpr double kPositionsDelay = 3.0; // position board before completion (mode 4)
+    static constexpr double kNoThanksDelay = 5.0;  // revive panel before its decline button
+    static constexpr double kLoadDelay = 0.5;      // loading panel before the scene load
+    static constexpr double kUnlockHold = 2.0;     // navigation held after a mode unlock
+    // Levels of a mode: 20 in modes 1 to 3, 10 in mode 4, none elsewhere.
+    static int levelCount(int mode);
+    static constexpr const char* kRaceScene = "Levels";
+    static constexpr const char* kLevelSelectionScene = "LevelsSelection";
+    static constexpr const char* kNoVideoToast = "Video Not Found!";
+    // The car the schedule hands out after a completion with these stored indices, or -1.
+    static int scheduledGiftCar(int starterMode1, int starterMode2);
+
     // Control schemes.
     void setControls();
     void ButtonsSelected();
@@ -176,7 +220,30 @@ private:
     void sendEvent(const std::string& name);
     eng::Routine destroyLater(eng::Ref<eng::GameObject> object, double seconds);
 
+    // Race-outcome steps.
+    void raceEndAudio(bool win);
+    void stopRaceAudio();
+    // Asks the ad placement service for a rewarded video paying out `kind`.
+    void requestReward(const char* kind);
+    void showMaxSpeed(const eng::Ref<eng::Text>& text) const;
+    void removeCar();
+    void showInterstitial();
+    void unlockMode(int mode);
+    eng::Routine barsSoundLater();
+    eng::Routine completePanelRoutine();
+    eng::Routine failPanelRoutine();
+    eng::Routine starSounds();
+    eng::Routine popUpRoutine(double wait);
+    eng::Routine modeUnlockHold();
+    eng::Routine noThanksLater();
+    eng::Routine loadSceneLater(std::string sceneName, bool listenerVolume);
+    // Shows the loading panel and loads `sceneName` kLoadDelay later.
+    void loadBehindPanel(const char* sceneName, bool listenerVolume = false);
+
     bool badCarReported_ = false;
+    // A scene load is under way: further navigation presses are ignored, so a double tap on
+    // Next cannot move the stored level on twice.
+    bool leaving_ = false;
     bool gasWasHeld_ = false;
     bool nosWasHeld_ = false;
 };
