@@ -8,6 +8,8 @@ is not seeded here, so a run writes byte-identical files every time):
     assets/resources/Track/...                unit-sized track pieces (scaled by their markers)
     assets/resources/StartProps/...           start-area and intro props (real size)
     assets/resources/Mode_1|2|3/Level_N.json  the 60 level sets (LevelsData)
+    assets/resources/Track/Routes/Mode_N/Level_N.json
+                                              the driving line of every level (WaypointRoute)
     assets/resources/AllStartAnims/*.json     start areas and intro prop sets (StartAnimsData)
     assets/scenes/Levels/Track.json           the scene part with the BuildLevel object and every
                                               marker (included by the race scene "Levels")
@@ -23,7 +25,11 @@ Rerun after changing a tunable:
 Every level starts at the same place: the car's start pose is the level's first object
 "PlayerStart" (template and marker 0): road centre at (0, START_HEIGHT, 0) lifted by
 SPAWN_LIFT, heading +z. The first checkpoint sits on the same spot. Track pieces follow in driving
-order, then the checkpoints in driving order, then the finish, fail volume, ground and scenery.
+order, then the checkpoints in driving order, then the finish, fail volume, ground and scenery,
+and last the level's route: a WaypointRoute prefab whose waypoints (every ROUTE_SPACING metres of
+road, through the loops and over the gaps, SPAWN_LIFT above the road like the checkpoints) lead
+from the start line to ROUTE_PAST_FINISH metres beyond the finish, for the driving AI of the
+opponents and the autopilot.
 
 Coordinates: x right, y up, z forward; Euler angles in degrees applied z, then x, then y (roll,
 pitch, yaw). A positive pitch tips the nose down; a positive roll lifts the right-hand side;
@@ -90,6 +96,10 @@ CHECKPOINT_DEPTH = 3.0
 FINISH_AFTER = 60.0          # flat road between the last stunt's end and the finish (>= 30 m)
 FINISH_RUNOUT = 170.0        # road past the finish, ending in a barrier
 FINISH_HEIGHT = 14.0         # tall, so a car still in the air is counted
+
+ROUTE_SPACING = 10.0         # metres of road between waypoints of a level's route
+ROUTE_LOOP_STEP = 6.0        # ... and inside a loop
+ROUTE_PAST_FINISH = 150.0    # the route runs on past the finish, short of the end barrier
 
 MAX_PIECE_LENGTH = 40.0      # longer roads are split: ray tests (wheels) stay exact on short boxes
 PILLAR_SPACING = 50.0
@@ -246,6 +256,34 @@ def vec(v):
     return [rnd(x) for x in v]
 
 
+def normalize(v):
+    n = length(v)
+    return [v[0] / n, v[1] / n, v[2] / n] if n > 1e-12 else [0.0, 0.0, 1.0]
+
+
+def cross(a, b):
+    return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
+
+
+def dot(a, b):
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
+
+
+def euler_of(fwd, up):
+    """Euler angles (degrees, as rot() applies them) of the rotation with these forward and up axes."""
+    f = normalize(fwd)
+    r = normalize(cross(up, f))
+    u = cross(f, r)
+    x = math.degrees(math.asin(max(-1.0, min(1.0, -f[1]))))
+    if abs(f[1]) < 0.9999:
+        y = math.degrees(math.atan2(f[0], f[2]))
+        z = math.degrees(math.atan2(r[1], u[1]))
+    else:  # nose straight up or down: the heading goes into the roll
+        y = math.degrees(math.atan2(-r[2], r[0]))
+        z = 0.0
+    return [x, y, z]
+
+
 class Rng:
     """SplitMix64: tiny, fast and the same on every Python."""
 
@@ -323,6 +361,7 @@ class Level:
         self.stunts = []     # names, for the report
         self.pending = None  # a straight run not yet written
         self.min_y = START_HEIGHT
+        self.line = []       # driving line: [s, road surface point, forward, up, keep]
 
     def themed(self, piece):
         return "Track/%s/%s" % (self.theme, piece)
@@ -331,13 +370,17 @@ class Level:
         self.pieces.append([prefab, position, euler, scale, label])
 
     # -- centre line bookkeeping --
-    def sample(self, p0, p1, heading, flat, ok, road=True):
+    def sample(self, p0, p1, heading, flat, ok, road=True, bank=0.0):
         d = length(sub(p1, p0))
         n = max(1, int(math.ceil(d / 5.0)))
+        fwd = normalize(sub(p1, p0))
+        pitch = -math.degrees(math.asin(max(-1.0, min(1.0, fwd[1]))))
+        up = apply(rot([pitch, math.degrees(math.atan2(fwd[0], fwd[2])), bank]), [0, 1, 0])
         for i in range(1, n + 1):
             t = i / float(n)
             p = add(p0, mul(sub(p1, p0), t))
             self.samples.append(Sample(self.s + d * t, p, heading, flat, ok))
+            self.line.append([self.s + d * t, p, fwd, up, False])
             self.min_y = min(self.min_y, p[1])
         if road:
             self.pillar_spots.append((self.s, self.s + d, p0, p1))
@@ -410,7 +453,7 @@ class Level:
             p0 = list(self.pos)
             p1 = add(p0, mul(flat_dir(h), chord))
             self.road_box("Banked", p0, p1, bank, (True, True), ext, ext, label="Banked")
-            self.sample(p0, p1, h, abs(bank) < 0.01, True)
+            self.sample(p0, p1, h, abs(bank) < 0.01, True, bank=bank)
             self.pos = p1
         self.heading += angle
 
@@ -475,9 +518,13 @@ class Level:
         land_total = max(land_len + 60.0, fly - gap + LANDING_MARGIN)
 
         self.straight(JUMP_APPROACH - ramp_len)
+        ramp_start, first = self.s, len(self.line)
         self.straight(ramp_len, rails=(False, False), ok=False)
         lip = list(self.pos)
         f = flat_dir(self.heading)
+        # The driving line runs up the ramp's surface; its lip is kept as a waypoint.
+        self.on_ramp(first, ramp_start, ramp_len, 0.0, height, angle)
+        self.line[-1][4] = True
         self.add(self.themed("Ramp"), add(add(lip, mul(f, -ramp_len * 0.5)), [0, height * 0.5, 0]),
                  [0.0, self.heading, 0.0], [ROAD_WIDTH, height, ramp_len], "Ramp")
         # The open gap: no road, no samples; the centre line jumps ahead.
@@ -486,10 +533,23 @@ class Level:
         land = list(self.pos)
         self.add(self.themed("LandingRamp"), add(add(land, mul(f, land_len * 0.5)), [0, land_h * 0.5, 0]),
                  [0.0, self.heading + 180.0, 0.0], [ROAD_WIDTH, land_h, land_len], "LandingRamp")
+        land_start, first = self.s, len(self.line)
+        down = math.degrees(math.atan2(land_h, land_len))
+        self.line.append([land_start, add(land, [0, land_h, 0]), normalize(add(f, [0, -math.tan(math.radians(down)), 0])),
+                          apply(rot([down, self.heading, 0.0]), [0, 1, 0]), True])
         self.straight(land_len, rails=(False, False), ok=False)
+        self.on_ramp(first + 1, land_start, land_len, land_h, 0.0, -down)
         self.straight(land_total - land_len)
         self.must_check.append(self.s)
         self.stunts.append("jump %.1fm @%.0f h%.1f" % (gap, angle, height))
+
+    def on_ramp(self, first, s0, ramp_len, h0, h1, angle):
+        """Lifts the driving line from `first` on onto a ramp rising from h0 to h1 over ramp_len."""
+        for e in self.line[first:]:
+            t = max(0.0, min(1.0, (e[0] - s0) / ramp_len))
+            e[1] = add(e[1], [0, lerp(h0, h1, t), 0])
+            e[2] = normalize(add(flat_dir(self.heading), [0, math.tan(math.radians(angle)), 0]))
+            e[3] = apply(rot([-angle, self.heading, 0.0]), [0, 1, 0])
 
     def loop(self, radius):
         """A whole loop; it exits one road width to the right, heading the same way."""
@@ -501,8 +561,20 @@ class Level:
         yaw = self.heading - drift
         self.add(self.themed("Loop"), entry, [0.0, yaw, 0.0], [ROAD_WIDTH, radius, radius], "Loop")
         exit_p = add(entry, apply(rot([0.0, yaw, 0.0]), [ROAD_WIDTH, 0.0, 0.0]))
+        # The driving line round the loop's surface (as the loop mesh lays it: it drifts one road
+        # width sideways over the turn), every point of it a waypoint.
+        m = rot([0.0, yaw, 0.0])
+        turn = 2.0 * math.pi * radius
+        steps = max(8, int(math.ceil(turn / ROUTE_LOOP_STEP)))
+        for i in range(steps + 1):
+            t = i / float(steps)
+            a = 2.0 * math.pi * t
+            p = add(entry, apply(m, [ROAD_WIDTH * t, radius * (1.0 - math.cos(a)), radius * math.sin(a)]))
+            fwd = apply(m, normalize([ROAD_WIDTH, turn * math.sin(a), turn * math.cos(a)]))
+            up = apply(m, [0.0, math.cos(a), -math.sin(a)])
+            self.line.append([self.s + turn * t, p, fwd, up, True])
         # The loop itself counts as road length for checkpoint spacing but has no pillars.
-        self.s += 2.0 * math.pi * radius
+        self.s += turn
         self.pos = exit_p
         fwd = flat_dir(self.heading)
         for p in (add(entry, mul(fwd, 2.5)), add(exit_p, mul(fwd, -2.5))):
@@ -594,7 +666,35 @@ def design(mode, index):
     lv.checkpoints = checks
     lv.finish_s = finish_s
     add_surroundings(lv, rng)
+    lv.route = route_of(lv, START_BACK, finish_s + ROUTE_PAST_FINISH)
     return lv
+
+
+def route_of(lv, start_s, end_s):
+    """Waypoint poses [position, euler] along the driving line from start_s to end_s: one every
+    ROUTE_SPACING metres of road plus the kept points (ramp lips, the loops), lifted SPAWN_LIFT
+    off the road. Nothing is placed over a gap."""
+    line = [e for e in lv.line if start_s - 1e-6 <= e[0] <= end_s + 1e-6]
+    out = []
+
+    def emit(p, fwd, up):
+        out.append([add(p, mul(up, SPAWN_LIFT)), euler_of(fwd, up)])
+
+    first = line[0]
+    emit(first[1], first[2], first[3])
+    due = first[0] + ROUTE_SPACING
+    for a, b in zip(line, line[1:]):
+        span = b[0] - a[0]
+        if span > 6.5:
+            due = b[0]  # a jump's open gap: the next waypoint is where the road starts again
+        while due < b[0] - 0.5 and span <= 6.5:
+            t = (due - a[0]) / span
+            emit(add(a[1], mul(sub(b[1], a[1]), t)), b[2], b[3])
+            due += ROUTE_SPACING
+        if b[4] or due <= b[0] + 0.5 or b is line[-1]:
+            emit(b[1], b[2], b[3])
+            due = b[0] + ROUTE_SPACING
+    return out
 
 
 def place_pillars(lv):
@@ -733,10 +833,12 @@ def track_prefabs(files):
                                (-0.6 + 0.1 * k + 0.05, 0.86 + 0.06 * row, 0), (0.1, 0.06, 0.06)))
             kids.append(visual("Line%d_%d" % (row, k), mesh("box"), mat,
                                (-0.5 + k / 12.0 + 1 / 24.0, 0.0005, -0.125 + 0.25 * row), (1 / 12.0, 0.001, 0.25)))
+    # The finish line ends the race (completecheck); the fail volumes catch falls (failcheck).
     prefab("Track/Finish", {"name": "Finish", "tag": "Complete",
-                            "components": [box_collider(center=(0, 0.5, 0), trigger=True)], "children": kids}, files)
+                            "components": [box_collider(center=(0, 0.5, 0), trigger=True), {"type": "completecheck"}],
+                            "children": kids}, files)
     prefab("Track/FailVolume", {"name": "FailVolume", "tag": "Untagged",
-                                "components": [box_collider(trigger=True)]}, files)
+                                "components": [box_collider(trigger=True), {"type": "failcheck"}]}, files)
 
     for theme, pal in sorted(PALETTES.items()):
         m = {}
@@ -1021,9 +1123,16 @@ def intro_set_of(num):
 # ---------------------------------------------------------------------------------------------
 # Level sets and the scene part
 
+def route_path(lv):
+    return "Track/Routes/Mode_%d/Level_%d" % (lv.mode, lv.index + 1)
+
+
 def level_files(levels, files):
     for lv in levels:
-        prefabs = [{"prefab": "Track/PlayerStart"}] + [{"prefab": p[0]} for p in lv.pieces]
+        kids = [{"name": "W%03d" % i, "position": vec(p), "euler": vec(e)} for i, (p, e) in enumerate(lv.route)]
+        prefab(route_path(lv), {"name": "Route", "comment": "the driving line, start to past the finish",
+                                "components": [{"type": "WaypointRoute"}], "children": kids}, files)
+        prefabs = [{"prefab": "Track/PlayerStart"}] + [{"prefab": p[0]} for p in lv.pieces] + [{"prefab": route_path(lv)}]
         write_json(os.path.join(RES, "Mode_%d" % lv.mode, "Level_%d.json" % (lv.index + 1)),
                    {"type": "LevelsData", "fields": {"levels_Prefabs": prefabs}}, files)
 
@@ -1055,6 +1164,7 @@ def track_scene(levels, layouts, files):
             kids = [marker("000_PlayerStart", start)]
             for i, (_, pos, eul, scl, label) in enumerate(lv.pieces):
                 kids.append(marker("%03d_%s" % (i + 1, label), pos, eul, scl))
+            kids.append(marker("%03d_Route" % (len(lv.pieces) + 1), [0.0, 0.0, 0.0]))
             mode_group["children"].append({"name": folder, "children": kids})
             records.append({"levelTransform": record_of("Mode%d/%s" % (mode, folder), [k["name"] for k in kids])})
         groups.append(mode_group)

@@ -22,6 +22,7 @@ Layout: canvas units on a 1280 x 720 reference screen; the canvas scales with th
 by width and half by height. One palette for every panel; text at 20 units and up.
 """
 import argparse
+import importlib
 import json
 import math
 import os
@@ -194,12 +195,16 @@ def stat_row(name, caption, value_id, value, y, width=520):
 
 
 def png(width, height, pixel):
+    """`pixel(x, y)` over -1..1 gives the alpha of a white picture, or an (r, g, b, a) colour."""
+    def byte(v):
+        return max(0, min(255, int(round(v * 255))))
+
     rows = bytearray()
     for y in range(height):
         rows.append(0)
         for x in range(width):
-            a = pixel((x + 0.5) / width * 2 - 1, 1 - (y + 0.5) / height * 2)
-            rows += bytes((255, 255, 255, max(0, min(255, int(round(a * 255))))))
+            p = pixel((x + 0.5) / width * 2 - 1, 1 - (y + 0.5) / height * 2)
+            rows += bytes((255, 255, 255, byte(p))) if isinstance(p, (int, float)) else bytes(byte(v) for v in p)
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
@@ -269,10 +274,63 @@ PICTURES = {
 }
 
 
+# The position board's racers: entry 0 is the player, the rest are made-up rivals. Each has a
+# flag (colour bands, or a disc or cross on a field) and a helmet icon in its own colour.
+RED, WHITE, BLUE = (0.80, 0.10, 0.15), (0.96, 0.96, 0.96), (0.05, 0.25, 0.65)
+GREEN, ORANGE, YELLOW, BLACK = (0.0, 0.55, 0.30), (1.0, 0.50, 0.10), (1.0, 0.80, 0.0), (0.08, 0.08, 0.08)
+RACERS = [
+    ("YOU", ("checks", BLACK, WHITE), ACCENT[:3]),
+    ("Marco", ("vbands", GREEN, WHITE, RED), (0.20, 0.75, 0.35)),
+    ("Yuki", ("disc", WHITE, RED), (0.95, 0.30, 0.35)),
+    ("Lena", ("hbands", BLACK, RED, YELLOW), (0.95, 0.80, 0.15)),
+    ("Pierre", ("vbands", BLUE, WHITE, RED), (0.25, 0.45, 0.95)),
+    ("Sven", ("cross", BLUE, YELLOW), (0.30, 0.80, 0.95)),
+    ("Aoife", ("vbands", GREEN, WHITE, ORANGE), (1.0, 0.55, 0.15)),
+    ("Daan", ("hbands", RED, WHITE, BLUE), (0.85, 0.40, 0.95)),
+    ("Ivan", ("hbands", WHITE, BLUE, RED), (0.70, 0.72, 0.78)),
+]
+FLAG_PATH = "UI/Race/Flags/Flag%d"
+ICON_PATH = "UI/Race/Icons/Icon%d"
+
+
+def flag(design):
+    kind, colours = design[0], design[1:]
+
+    def pixel(x, y):
+        if kind == "vbands":
+            c = colours[min(2, int((x + 1) / 2 * 3))]
+        elif kind == "hbands":
+            c = colours[min(2, int((1 - y) / 2 * 3))]
+        elif kind == "disc":
+            c = colours[1] if coverage(lambda u, v: (u * 1.5) ** 2 + v * v <= 0.36, x, y) >= 0.5 else colours[0]
+        elif kind == "cross":
+            c = colours[1] if abs(x + 0.25) < 0.14 or abs(y) < 0.2 else colours[0]
+        else:  # chequered
+            c = colours[(int((x + 1) * 3) + int((y + 1) * 2)) % 2]
+        return c + (1.0,)
+    return pixel
+
+
+def helmet(colour, size=64):
+    colour = tuple(colour)
+    visor = tuple(v * 0.25 for v in colour)
+
+    def pixel(x, y):
+        a = coverage(disc, x, y, px=2.0 / size)
+        if a == 0:
+            return (0, 0, 0, 0)
+        c = visor if (-0.10 < y < 0.22 and x > -0.35) else colour
+        return c + (a,)
+    return pixel
+
+
 def picture_files():
     out = {}
     for path, shape in PICTURES.items():
         out["resources/" + path + ".png"] = png(128, 128, lambda x, y, s=shape: coverage(s, x, y))
+    for i, (_, design, colour) in enumerate(RACERS):
+        out["resources/" + FLAG_PATH % i + ".png"] = png(48, 32, flag(design))
+        out["resources/" + ICON_PATH % i + ".png"] = png(64, 64, helmet(colour))
     return out
 
 
@@ -423,11 +481,13 @@ def pause_panel():
                          image([0.93, 0.95, 0.98, 1], raycast=True,
                                **rect(anchor=(0.5, 1), pivot=(0, 1), pos=(-60, -384), size=(260, 40)))],
              id="qualityDropDown", scale=[1.5, 1.5, 1]),
-        # The way out of the race: back to level selection (its loader comes with the race outcome).
-        button("Menu", "MENU", None, BUTTON, font=28, id="pauseMenuBtn", anchor=(0.5, 0), pivot=(0.5, 0), pos=(-150, 34),
-               size=(260, 76)),
+        # The ways out of the race: back to level selection, or the same level again.
+        button("Menu", "MENU", "MainMenu_Pause", BUTTON, font=28, id="pauseMenuBtn", anchor=(0.5, 0), pivot=(0.5, 0),
+               pos=(-260, 34), size=(240, 76)),
+        button("Restart", "RESTART", "Restart_Pause", BUTTON, font=28, id="pauseRestartBtn", anchor=(0.5, 0),
+               pivot=(0.5, 0), pos=(0, 34), size=(240, 76)),
         button("Resume", "RESUME", "Resume", ACCENT, TEXT_DARK, font=30, id="resumeBtn", anchor=(0.5, 0), pivot=(0.5, 0),
-               pos=(150, 34), size=(260, 76)),
+               pos=(260, 34), size=(240, 76)),
     ]
     panel = card("PausePanel", (860, 580), kids, id="pausePanel", title="PAUSED")
     # Cross-promotion strip under the card.
@@ -448,14 +508,20 @@ def pause_panel():
 
 
 def outcome_buttons(names):
-    """A row of unbound buttons at the bottom of a card (their handlers come with the race outcome)."""
+    """A row of buttons at the bottom of a card: (name, caption, GameManager operation or calls, colours)."""
     out = []
     n = len(names)
-    for i, (name, caption, color, text_color) in enumerate(names):
+    for i, (name, caption, method, color, text_color) in enumerate(names):
         x = (i - (n - 1) / 2) * 230
-        out.append(button(name, caption, None, color, text_color, font=26, anchor=(0.5, 0), pivot=(0.5, 0), pos=(x, 30),
+        out.append(button(name, caption, method, color, text_color, font=26, anchor=(0.5, 0), pivot=(0.5, 0), pos=(x, 30),
                           size=(210, 72)))
     return out
+
+
+def hide(object_id):
+    """A bound call that hides the object `object_id`."""
+    return {"target": {"ref": object_id}, "component": "GameObject", "method": "SetActive", "argType": "bool",
+            "boolArg": False}
 
 
 def stars(y, size=84):
@@ -469,15 +535,16 @@ def outcome_panels():
         stat_row("Earned", "COINS EARNED", "earnedCoinsFail", "100", -112),
         stat_row("TopSpeed", "TOP SPEED", "maxSpeedTextFail", "0 KM", -160),
         stat_row("Balance", "BALANCE", "failCoins", "0", -208),
-    ] + outcome_buttons([("Restart", "RESTART", ACCENT, TEXT_DARK), ("SkipLevel", "SKIP LEVEL", BUTTON, TEXT),
-                         ("Menu", "MENU", BUTTON, TEXT)]), id="failPanel", title="LEVEL FAILED", title_color=BAD)
+    ] + outcome_buttons([("Restart", "RESTART", "Restart", ACCENT, TEXT_DARK),
+                         ("SkipLevel", "SKIP LEVEL", "skipLevel", BUTTON, TEXT),
+                         ("Menu", "MENU", "MainMenu", BUTTON, TEXT)]), id="failPanel", title="LEVEL FAILED", title_color=BAD)
     complete = card("CompletePanel", (720, 470), [
         stars(-96),
         stat_row("Earned", "COINS EARNED", "earnedCoinsComp", "1000", -200),
         stat_row("TopSpeed", "TOP SPEED", "maxSpeedTextComp", "0 KM", -248),
         stat_row("Balance", "BALANCE", "winCoins", "0", -296),
-    ] + outcome_buttons([("Menu", "MENU", BUTTON, TEXT), ("Restart", "RESTART", BUTTON, TEXT),
-                         ("Next", "NEXT", ACCENT, TEXT_DARK)]), id="completePanel", title="LEVEL COMPLETE",
+    ] + outcome_buttons([("Menu", "MENU", "MainMenu", BUTTON, TEXT), ("Restart", "RESTART", "Restart", BUTTON, TEXT),
+                         ("Next", "NEXT", "Next", ACCENT, TEXT_DARK)]), id="completePanel", title="LEVEL COMPLETE",
         title_color=GOOD)
     revive = card("RevivePanel", (560, 460), [
         node("Gauge", [image([1, 1, 1, 0.12], sprite="UI/Race/Ring", anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -100),
@@ -487,9 +554,9 @@ def outcome_panels():
                  id="reviveFiller"),
             text_node("Caption", "CONTINUE?", 22, TEXT, bold=True, **FULL),
         ]),
-        button("WatchVideo", "WATCH VIDEO", None, ACCENT, TEXT_DARK, font=26, anchor=(0.5, 0), pivot=(0.5, 0),
+        button("WatchVideo", "WATCH VIDEO", "watchVideo", ACCENT, TEXT_DARK, font=26, anchor=(0.5, 0), pivot=(0.5, 0),
                pos=(0, 108), size=(300, 72)),
-        button("NoThanks", "NO THANKS", None, BUTTON, TEXT_DIM, font=22, id="noThanksBtn", active=False, anchor=(0.5, 0),
+        button("NoThanks", "NO THANKS", "noThanks", BUTTON, TEXT_DIM, font=22, id="noThanksBtn", active=False, anchor=(0.5, 0),
                pivot=(0.5, 0), pos=(0, 30), size=(240, 60)),
     ], id="revivePanel", title="REVIVE")
 
@@ -507,14 +574,24 @@ def outcome_panels():
                  id="posRow%dHighlight" % i),
             text_node("Place", str(i + 1), 30, ACCENT, MIDDLE_LEFT, True, anchor=(0, 0.5), pivot=(0, 0.5), pos=(16, 0),
                       size=(40, 50)),
-            node("Flag", [image([1, 1, 1, 1], anchor=(0, 0.5), pivot=(0, 0.5), pos=(64, 0), size=(48, 32))],
-                 id="posRow%dFlag" % i),
-            node("Icon", [image([1, 1, 1, 1], sprite="UI/Race/Circle", anchor=(0, 0.5), pivot=(0, 0.5), pos=(124, 0),
+            node("Flag", [image([1, 1, 1, 1], sprite=FLAG_PATH % i, anchor=(0, 0.5), pivot=(0, 0.5), pos=(64, 0),
+                                size=(48, 32))], id="posRow%dFlag" % i),
+            node("Icon", [image([1, 1, 1, 1], sprite=ICON_PATH % i, anchor=(0, 0.5), pivot=(0, 0.5), pos=(124, 0),
                                 size=(44, 44))], id="posRow%dIcon" % i),
-            text_node("Name", "PLAYER" if i == 0 else "RIVAL", 26, TEXT, MIDDLE_LEFT, True, id="posRow%dName" % i,
+            text_node("Name", RACERS[i][0], 26, TEXT, MIDDLE_LEFT, True, id="posRow%dName" % i,
                       anchor=(0, 0.5), pivot=(0, 0.5), pos=(184, 0), size=(260, 50)),
         ]))
     positions = card("PositionPanel", (560, 400), rows, id="posPanel", title="RESULTS", backdrop=False)
+    # The board fills its rows when it is first shown.
+    positions["components"].append(comp("UIPositionStatus", {
+        "positionShow": [{"ref": "posRow%dHighlight" % i} for i in range(4)],
+        "NameText": [{"ref": "posRow%dName" % i} for i in range(4)],
+        "CountryFlagImage": [{"ref": "posRow%dFlag" % i} for i in range(4)],
+        "PlayerIconImage": [{"ref": "posRow%dIcon" % i} for i in range(4)],
+        "All_Names": [r[0] for r in RACERS],
+        "All_Flags": [FLAG_PATH % i for i in range(len(RACERS))],
+        "All_Icons": [ICON_PATH % i for i in range(len(RACERS))],
+    }))
 
     rate = card("RateUsPopUp", (600, 380), [
         text_node("Ask", "Enjoying Sky Ramp? Rate it on the store!", 24, TEXT_DIM, anchor=(0.5, 1), pivot=(0.5, 1),
@@ -522,10 +599,31 @@ def outcome_panels():
         node("Stars", [comp("Widget", rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -150), size=(400, 64)))], [
             node("Star%d" % i, [image(ACCENT, sprite="UI/Race/Star", **rect(pos=((i - 2) * 76, 0), size=(64, 64)))])
             for i in range(5)]),
-    ] + outcome_buttons([("Later", "LATER", BUTTON, TEXT), ("Rate", "RATE", ACCENT, TEXT_DARK)]), id="rateUsPopUp",
+    ] + outcome_buttons([("Later", "LATER", [hide("rateUsPopUp")], BUTTON, TEXT),
+                         ("Rate", "RATE", [hide("rateUsPopUp")], ACCENT, TEXT_DARK)]), id="rateUsPopUp",
         title="RATE US")
     return [fail, complete, revive, banner("WinAnimPanel", "winAnimPanel", "YOU WIN!", ACCENT),
-            banner("FailAnimPanel", "failAnimPanel", "WRECKED!", BAD), positions, rate]
+            banner("FailAnimPanel", "failAnimPanel", "WRECKED!", BAD), positions, rate, gift_cars()]
+
+
+def gift_popup(car):
+    """The card announcing gift car `car`; its button hides it again."""
+    family = "formula" if CAR_MODELS[car].startswith("f") else "sports"
+    popup_id = "giftCarPopup%d" % car
+    return card("GiftCar%d" % car, (600, 360), [
+        node("Star", [image(ACCENT, sprite="UI/Race/Star", anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -92), size=(72, 72))]),
+        text_node("Won", "You won car No. %d!" % (car + 1), 34, TEXT, bold=True, anchor=(0.5, 1), pivot=(0.5, 1),
+                  pos=(0, -172), size=(540, 44)),
+        text_node("Garage", "The %s car is in your garage and ready to race." % family, 22, TEXT_DIM, anchor=(0.5, 1),
+                  pivot=(0.5, 1), pos=(0, -220), size=(540, 36)),
+    ] + outcome_buttons([("Continue", "CONTINUE", [hide(popup_id)], ACCENT, TEXT_DARK)]), id=popup_id,
+        title="GIFT CAR!", title_color=ACCENT)
+
+
+def gift_cars():
+    return node("GiftCars", [comp("Widget", rect(**FULL)),
+                             comp("GiftCars", {"giftCarPopup": [{"ref": "giftCarPopup%d" % c} for c in range(17)]})],
+                [gift_popup(c) for c in range(17)], id="giftCars")
 
 
 def highway_hud():
@@ -751,8 +849,30 @@ def nitro_pickup_effect():
     ])}
 
 
-def scene_file(include_track):
-    parts = ["Levels/Services"] + (["Levels/Track"] if include_track else []) + ["Levels/Cars", "Levels/UI"]
+# Scene parts written by sibling modules of this folder (finish_part.py, opponents_part.py): each
+# module has part() returning the part's document, and may have files() returning further files
+# it needs (path under assets -> document). A part that is not there yet is left out.
+SIBLING_PARTS = [("Levels/Finish", "finish_part"), ("Levels/Opponents", "opponents_part")]
+
+
+def sibling_parts():
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    found = {}
+    for name, module in SIBLING_PARTS:
+        try:
+            found[name] = importlib.import_module(module)
+        except ModuleNotFoundError as e:
+            if e.name != module:
+                raise
+    return found
+
+
+def scene_file(include_track, siblings):
+    parts = (["Levels/Services"] + (["Levels/Track"] if include_track else []) + ["Levels/Cars"] + list(siblings) +
+             ["Levels/UI"])
+    # The opponents' root comes with the opponents part when it is there.
+    opponents_root = [] if "Levels/Opponents" in siblings else [
+        node("Opponents", None, None, id="opponents", active=False)]
     return {
         "comment": "Generated by tools/scenegen/scenegen.py; edit the generator, not this file.",
         "include": parts,
@@ -765,7 +885,7 @@ def scene_file(include_track):
             # The start countdown stands on the car's start point; its cameras are laid out round it.
             {"name": "Countdown", "id": "countdown", "prefab": "UI/Countdown", "position": CAR_START},
             {"name": "FadeImage", "id": "fader", "prefab": "UI/FadeImage"},
-            node("Opponents", None, None, id="opponents", active=False),
+        ] + opponents_root + [
             node("EndlessLanex", None, None, id="endlessLanex", active=False),
             node("FourModesObjs", None, None, id="fourModesObjs"),
             node("Ground", [comp("MeshFilter", {"mesh": {"primitive": "plane", "size": [6000, 1, 6000]}}),
@@ -784,7 +904,12 @@ def scene_file(include_track):
 def outputs():
     out = {}
     include_track = os.path.exists(os.path.join(ASSETS, "scenes", "Levels", "Track.json"))
-    out["scenes/Levels.json"] = scene_file(include_track)
+    siblings = sibling_parts()
+    out["scenes/Levels.json"] = scene_file(include_track, siblings)
+    for name, module in siblings.items():
+        out["scenes/" + name + ".json"] = module.part()
+        if hasattr(module, "files"):
+            out.update(module.files())
     out["scenes/Levels/Services.json"] = services_part()
     out["scenes/Levels/Cars.json"] = cars_part()
     out["scenes/Levels/UI.json"] = ui_part()

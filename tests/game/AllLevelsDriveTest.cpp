@@ -1,0 +1,230 @@
+// Every level of modes 1 to 4 driven to the end by the autopilot, as the game runs it: the race
+// scene "Levels" loads the stored level, the start step activates the car and starts the
+// countdown, and the driver's "autodrive" command hands the car to the driving AI. Each level must
+// be finished (the car crosses the finish line) within a time budget from its own length, without
+// help from a respawn, and completed where the finish line carries the game's finish component.
+// Slow (minutes): it has its own CTest label, "slow". Prints a table of the results.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Driver.h"
+#include "app/StartStep.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/core/Transform.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/device/Application.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/QualitySettings.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/vehicle/Autopilot.h"
+#include "platform/vehicle/VehicleAI.h"
+#include "platform/vehicle/VehicleController.h"
+#include "platform/vehicle/VehicleInputOverride.h"
+#include "platform/vehicle/VehicleSettings.h"
+#include "platform/vehicle/WaypointRoute.h"
+#include "race/BuildLevel.h"
+
+using nlohmann::json;
+
+// Counts the player's car entering the trigger it sits on (the finish line, a fail volume), and
+// which opponents did.
+class DriveTestTriggerProbe : public eng::Component {
+    ENG_TYPE(DriveTestTriggerProbe)
+public:
+    int entries = 0;
+    double firstAt = -1.0;
+    std::vector<const eng::GameObject*> opponents;
+    void onTriggerEnter(eng::Collider& other) override {
+        for (const eng::Transform* t = &other.transform(); t; t = t->parent()) {
+            const eng::GameObject& g = t->gameObject();
+            if (g.compareTag("opponent")) {
+                if (std::find(opponents.begin(), opponents.end(), &g) == opponents.end()) opponents.push_back(&g);
+                return;
+            }
+            if (g.compareTag("Player")) {
+                if (entries++ == 0) firstAt = eng::Time::time();
+                return;
+            }
+        }
+    }
+};
+void DriveTestTriggerProbe::reflect(eng::Fields<DriveTestTriggerProbe>&) {}
+ENG_REGISTER_COMPONENT(DriveTestTriggerProbe)
+
+namespace {
+
+constexpr double kDt = 1.0 / 60.0;
+constexpr double kReleaseAfter = 3.0;     // the countdown lets the car go 3 s after it starts
+constexpr double kBudgetSpeed = 22.0;     // m/s: the slowest average a level may be driven at
+constexpr double kBudgetSlack = 12.0;     // s on top, for the start and the slow first metres
+constexpr double kCompletionWait = 15.0;  // s after the crossing for the outcome (8.5 s in mode 4)
+constexpr int kCars = 17;                 // the car catalogue; the levels take turns with them
+
+struct Level {
+    int mode;
+    int index;
+    int car;
+};
+
+struct Result {
+    std::string level;
+    int car = 0;
+    double length = 0.0;   // m of route from the start to the finish line
+    double budget = 0.0;   // s
+    double time = -1.0;    // s from the car's release to the crossing; -1: not finished
+    float topSpeed = 0.0f; // km/h, the car's own
+    int falls = 0;
+    std::string completed; // "yes", "no" or "-" (no finish component on the line)
+    int place = 0;         // mode 4: the player's finishing place among the opponents; 0 elsewhere
+    int opponentsIn = -1;  // mode 4: opponents across the line by the time the level completed
+};
+
+std::vector<Result>& results() {
+    static std::vector<Result> r;
+    return r;
+}
+
+void resetRunWideState() {
+    eng::QualitySettings::reset();
+    eng::VehicleSettings::reset();
+    eng::VehicleInputOverride::clear();
+    eng::AudioListener::setVolume(1.0f);
+    eng::Application::reset();
+}
+
+std::vector<Level> allLevels() {
+    std::vector<Level> out;
+    for (int mode = 1; mode <= 4; ++mode)
+        for (int k = 0; k < BuildLevel::levelCount(mode); ++k) out.push_back({mode, k, static_cast<int>(out.size()) % kCars});
+    return out;
+}
+
+// Route distance from the first waypoint to the waypoint nearest the point.
+double distanceTo(const eng::WaypointRoute& route, const eng::Vec3& point) {
+    const int target = route.nearest(point);
+    double s = 0.0;
+    for (int i = 1; i <= target; ++i) s += glm::distance(route.position(i - 1), route.position(i));
+    return s;
+}
+
+class AllLevelsDrive : public ::testing::TestWithParam<Level> {
+protected:
+    static void TearDownTestSuite() {
+        if (results().empty()) return;
+        std::printf("\n%-19s %4s %8s %8s %9s %9s %6s %10s %6s %6s\n", "level", "car", "route m", "budget s", "finish s",
+                    "top km/h", "falls", "completed", "place", "opp in");
+        for (const Result& r : results()) {
+            char time[32];
+            if (r.time >= 0.0) std::snprintf(time, sizeof time, "%.1f", r.time);
+            else std::snprintf(time, sizeof time, "DNF");
+            const std::string place = r.place > 0 ? std::to_string(r.place) : "-";
+            const std::string in = r.opponentsIn >= 0 ? std::to_string(r.opponentsIn) : "-";
+            std::printf("%-19s %4d %8.0f %8.0f %9s %9.1f %6d %10s %6s %6s\n", r.level.c_str(), r.car, r.length, r.budget,
+                        time, static_cast<double>(r.topSpeed), r.falls, r.completed.c_str(), place.c_str(), in.c_str());
+        }
+        std::fflush(stdout);
+        results().clear();
+    }
+};
+
+TEST_P(AllLevelsDrive, TheAutopilotFinishesTheLevelInItsBudget) {
+    const Level lv = GetParam();
+    resetRunWideState();
+    eng::Engine::Config config;
+    config.seed = 1;
+    eng::Engine engine(config);
+    app::StartStep::install(engine);
+    app::Driver driver(engine, kDt, [&](double dt) {
+        engine.frame(dt);
+        return true;
+    });
+    auto run = [&](const json& cmd) {
+        json answer = driver.execute(cmd);
+        EXPECT_TRUE(answer.value("ok", false)) << cmd.dump() << " -> " << answer.dump();
+        return answer;
+    };
+    run({{"cmd", "set"}, {"key", "ModeIs"}, {"int", lv.mode}});
+    run({{"cmd", "set"}, {"key", "StarterMode" + std::to_string(lv.mode)}, {"int", lv.index}});
+    run({{"cmd", "set"}, {"key", "CurrentCar"}, {"int", lv.car}});
+    run({{"cmd", "load"}, {"scene", "Levels"}});
+    const double startedAt = eng::Time::time(); // the countdown started with the load
+    const json engaged = run({{"cmd", "autodrive"}, {"on", true}});
+    ASSERT_TRUE(engaged.value("engaged", false)) << engaged.dump();
+
+    Result r;
+    r.level = BuildLevel::levelSetPath(lv.mode, lv.index) + (lv.mode == 4 ? " (4)" : "");
+    r.car = lv.car;
+    eng::VehicleController* car = eng::VehicleController::playerCar();
+    ASSERT_NE(car, nullptr);
+    eng::VehicleAI* ai = eng::Autopilot::driverOf(*car);
+    ASSERT_NE(ai, nullptr);
+    ASSERT_NE(ai->route.get(), nullptr);
+    const eng::Ref<eng::VehicleAI> driverAi = ai; // the finish sequence may take the car away
+    EXPECT_EQ(ai->route->gameObject().name(), "Route") << "the level has no route of its own";
+
+    eng::GameObject* finish = engine.scene().findWithTag("Complete");
+    ASSERT_NE(finish, nullptr) << "the level has no finish line";
+    auto* atFinish = finish->addComponent<DriveTestTriggerProbe>();
+    std::vector<DriveTestTriggerProbe*> fails;
+    for (eng::Component* c : engine.scene().components())
+        if (auto* col = dynamic_cast<eng::Collider*>(c); col && col->isTrigger() && col->gameObject().name() == "FailVolume")
+            fails.push_back(col->gameObject().addComponent<DriveTestTriggerProbe>());
+    EXPECT_FALSE(fails.empty());
+    // The game's finish component on the line (added here like the prefab will carry it, for as
+    // long as the prefab does not): the crossing must then complete the level.
+    const bool finishComponent = finish->getComponent("completecheck") || finish->addComponent("completecheck");
+
+    r.length = distanceTo(*ai->route, finish->transform().position());
+    r.budget = kReleaseAfter + r.length / kBudgetSpeed + kBudgetSlack;
+    const std::string unlockKey = "levels_" + std::to_string(lv.mode) + std::to_string(lv.index + 1);
+    bool completed = false;
+    const long maxFrames = static_cast<long>((r.budget + kCompletionWait) / kDt);
+    for (long f = 0; f < maxFrames; ++f) {
+        engine.frame(kDt);
+        if (eng::VehicleController* c = eng::VehicleController::playerCar()) r.topSpeed = std::max(r.topSpeed, c->speed);
+        const double now = eng::Time::time() - startedAt;
+        if (atFinish->entries == 0 && now > r.budget) break;
+        if (atFinish->entries > 0) {
+            completed = engine.store().getString(unlockKey) == "unlock";
+            if (!finishComponent || completed || eng::Time::time() - atFinish->firstAt > kCompletionWait) break;
+        }
+    }
+    if (atFinish->entries > 0) r.time = atFinish->firstAt - startedAt - kReleaseAfter;
+    for (const auto* p : fails) r.falls += p->entries;
+    r.completed = finishComponent ? (completed ? "yes" : "no") : "-";
+    if (lv.mode == 4 && finishComponent && atFinish->entries > 0) {
+        const json place = driver.execute({{"cmd", "field"}, {"component", "completecheck"}, {"name", "playerPosNo"}});
+        if (place.value("ok", false) && place["value"].is_number_integer()) r.place = place["value"].get<int>();
+        r.opponentsIn = static_cast<int>(atFinish->opponents.size());
+    }
+    results().push_back(r);
+
+    EXPECT_GT(atFinish->entries, 0) << r.level << ": not finished within " << r.budget << " s (" << r.length
+                                    << " m of route; the car reached " << (driverAi ? driverAi->distanceAlongRoute() : -1.0f)
+                                    << " m)";
+    EXPECT_LE(r.time + kReleaseAfter, r.budget) << r.level;
+    EXPECT_EQ(r.falls, 0) << r.level << ": the car fell off the track";
+    if (finishComponent) {
+        EXPECT_TRUE(completed) << r.level << ": crossed the line but " << unlockKey << " was not stored";
+    }
+    resetRunWideState();
+}
+
+std::string levelName(const ::testing::TestParamInfo<Level>& info) {
+    return "Mode" + std::to_string(info.param.mode) + "_Level" + std::to_string(info.param.index + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, AllLevelsDrive, ::testing::ValuesIn(allLevels()), levelName);
+
+} // namespace
