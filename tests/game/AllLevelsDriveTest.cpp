@@ -33,6 +33,7 @@
 #include "platform/vehicle/VehicleInputOverride.h"
 #include "platform/vehicle/VehicleSettings.h"
 #include "platform/vehicle/WaypointRoute.h"
+#include "game/support/RaceSceneFixture.h"
 #include "race/BuildLevel.h"
 
 using nlohmann::json;
@@ -95,14 +96,6 @@ std::vector<Result>& results() {
     return r;
 }
 
-void resetRunWideState() {
-    eng::QualitySettings::reset();
-    eng::VehicleSettings::reset();
-    eng::VehicleInputOverride::clear();
-    eng::AudioListener::setVolume(1.0f);
-    eng::Application::reset();
-}
-
 std::vector<Level> allLevels() {
     std::vector<Level> out;
     for (int mode = 1; mode <= 4; ++mode)
@@ -140,7 +133,7 @@ protected:
 
 TEST_P(AllLevelsDrive, TheAutopilotFinishesTheLevelInItsBudget) {
     const Level lv = GetParam();
-    resetRunWideState();
+    racetest::resetRunWideState();
     eng::Engine::Config config;
     config.seed = 1;
     eng::Engine engine(config);
@@ -218,7 +211,7 @@ TEST_P(AllLevelsDrive, TheAutopilotFinishesTheLevelInItsBudget) {
     if (finishComponent) {
         EXPECT_TRUE(completed) << r.level << ": crossed the line but " << unlockKey << " was not stored";
     }
-    resetRunWideState();
+    racetest::resetRunWideState();
 }
 
 std::string levelName(const ::testing::TestParamInfo<Level>& info) {

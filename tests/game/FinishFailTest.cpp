@@ -41,6 +41,7 @@
 #include "race/failcheck.h"
 #include "race/spawnAt.h"
 #include "vehicle/CarExtensions.h"
+#include "game/support/RaceSceneFixture.h"
 
 namespace {
 
@@ -48,57 +49,25 @@ using eng::Vec3;
 
 constexpr double kFrame = 1.0 / 64.0;
 
-void resetRunWideState() {
-    eng::QualitySettings::reset();
-    eng::VehicleSettings::reset();
-    eng::VehicleInputOverride::clear();
-    eng::AudioListener::setVolume(1.0f);
-    eng::Application::reset();
-    eng::Time::setTimeScale(1.0f);
-    eng::Input::releaseAll();
-    CarExtensions::outOfEnvrmt = false;
-}
-
-template <class T>
-T& ensure(eng::GameObject& g) {
-    if (T* c = g.getComponent<T>()) return *c;
-    return *g.addComponent<T>();
-}
-
-class FinishFailTest : public ::testing::Test {
+class FinishFailTest : public racetest::RaceSceneFixture {
 protected:
-    void SetUp() override { fresh(); }
-    // A new engine with an empty in-memory store (between the cases of one test too).
+    FinishFailTest() : RaceSceneFixture(kFrame) {}
+    // Ads load quickly and stay until closed.
+    void configure(eng::Engine& e) override {
+        e.ads().setLoadDelay(0.2);
+        e.ads().setAutoCloseSeconds(0);
+    }
+    // A new engine whose rewarded videos load, or never do.
     void fresh(bool rewardedFills = true) {
-        engine.reset();
-        resetRunWideState();
-        eng::Engine::Config c;
-        c.seed = 1;
-        engine = std::make_unique<eng::Engine>(c);
-        engine->ads().setLoadDelay(0.2);
-        engine->ads().setAutoCloseSeconds(0);
+        RaceSceneFixture::fresh();
         if (!rewardedFills) engine->ads().setBehaviour(eng::AdKind::Rewarded, eng::AdBehaviour::Never);
     }
-    void TearDown() override {
-        engine.reset();
-        resetRunWideState();
-    }
-
-    eng::KeyValueStore& store() { return engine->store(); }
     eng::Scene& scene() { return engine->scene(); }
 
     // Loads "Levels" for the chosen race and activates the car; the level's finish line and fail
-    // volume carry their trigger components (added here when the level set does not have them).
+    // volume come with their trigger components.
     GameManager& race(int mode, int index, int car = 0) {
-        store().setInt("ModeIs", mode);
-        store().setInt("StarterMode" + std::to_string(mode), index);
-        store().setInt("CurrentCar", car);
-        if (!engine->loadSceneNow("Levels")) throw std::runtime_error("Levels did not load: " + engine->lastLoadError());
-        engine->frame(kFrame);
-        GameManager* gm = GameManager::instance.get();
-        if (!gm) throw std::runtime_error("no GameManager");
-        gm->ActivePlayerCar();
-        if (!gm->tempPlayer) throw std::runtime_error("no car was activated");
+        GameManager& gm = RaceSceneFixture::race(mode, index, car);
         finishLine = failVolume = nullptr;
         for (const auto& g : BuildLevel::instance->pooledObjects) {
             if (!g) continue;
@@ -106,15 +75,12 @@ protected:
             if (g->name() == "FailVolume") failVolume = g.get();
         }
         if (!finishLine || !failVolume) throw std::runtime_error("the level has no finish line or fail volume");
-        finish = &ensure<completecheck>(*finishLine);
-        ensure<failcheck>(*failVolume);
+        finish = finishLine->getComponent<completecheck>();
+        if (!finish || !failVolume->getComponent<failcheck>())
+            throw std::runtime_error("the finish line or fail volume lacks its trigger component");
         engine->frame(kFrame);
-        return *gm;
+        return gm;
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine->frame(kFrame);
-    }
-    void runFor(double seconds) { frames(static_cast<int>(std::lround(seconds / kFrame))); }
     double now() const { return eng::Time::time(); }
 
     // Puts a car at rest at a point; `frozen` leaves it kinematic (held there).
@@ -165,7 +131,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<eng::Engine> engine;
     eng::GameObject* finishLine = nullptr;
     eng::GameObject* failVolume = nullptr;
     completecheck* finish = nullptr;

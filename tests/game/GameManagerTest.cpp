@@ -30,21 +30,13 @@
 #include "platform/vehicle/VehicleSettings.h"
 #include "race/GameManager.h"
 #include "race/carProperties.h"
+#include "game/support/RaceSceneFixture.h"
 
 namespace {
 
 using MC = eng::VehicleSettings::MobileController;
 using CT = eng::VehicleSettings::ControllerType;
 constexpr double kDt = 1.0 / 60.0;
-
-// Class-wide state the race scene touches and that outlives an engine.
-void resetRunWideState() {
-    eng::QualitySettings::reset();
-    eng::VehicleSettings::reset();
-    eng::VehicleInputOverride::clear();
-    eng::AudioListener::setVolume(1.0f);
-    eng::Application::reset();
-}
 
 // A stand-in for the intro director, which comes later: registered under its name only while
 // the game does not register one itself.
@@ -64,40 +56,8 @@ bool registerStandIn(const char* name) {
     return ours;
 }
 
-class RaceSceneTest : public ::testing::Test {
+class RaceSceneTest : public racetest::RaceSceneFixture {
 protected:
-    void SetUp() override { fresh(); }
-    void TearDown() override {
-        engine.reset();
-        resetRunWideState();
-    }
-
-    // A new engine with an empty in-memory store (between cases of one test too).
-    void fresh() {
-        engine.reset();
-        resetRunWideState();
-        eng::Engine::Config c;
-        c.seed = 1;
-        engine = std::make_unique<eng::Engine>(c);
-    }
-    eng::KeyValueStore& store() { return engine->store(); }
-    void choose(int mode, int index, int car) {
-        store().setInt("ModeIs", mode);
-        store().setInt("StarterMode" + std::to_string(mode), index);
-        store().setInt("CurrentCar", car);
-    }
-    // Loads the race scene and runs its first frame.
-    GameManager& load() {
-        if (!engine->loadSceneNow("Levels")) throw std::runtime_error("Levels did not load: " + engine->lastLoadError());
-        engine->frame(kDt);
-        GameManager* gm = GameManager::instance.get();
-        if (!gm) throw std::runtime_error("the race scene has no GameManager instance");
-        return *gm;
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine->frame(kDt);
-    }
-    void runFor(double seconds) { frames(static_cast<int>(std::lround(seconds / kDt))); }
     eng::GameObject& object(const std::string& path) {
         eng::GameObject* g = engine->scene().findIncludingInactive(path);
         if (!g) throw std::runtime_error("no object at " + path);
@@ -115,7 +75,6 @@ protected:
         return static_cast<int>(std::count_if(list.begin(), list.end(), [](const auto& g) { return active(g); }));
     }
 
-    std::unique_ptr<eng::Engine> engine;
 };
 
 // ---- Start-up --------------------------------------------------------------------------------
@@ -740,7 +699,7 @@ TEST_F(RaceSceneTest, AStoredPresetOutOfRangeIsReportedAndNeitherAppliedNorRewri
 // ---- Driving ---------------------------------------------------------------------------------
 
 TEST(RaceSceneDriver, AFullThrottleCarMovesForwardAndTheReadOutShowsTwiceItsSpeed) {
-    resetRunWideState();
+    racetest::resetRunWideState();
     eng::Engine::Config config;
     config.seed = 1;
     eng::Engine engine(config);

@@ -28,6 +28,7 @@
 #include "platform/vehicle/VehicleRegistry.h"
 #include "platform/vehicle/VehicleSettings.h"
 #include "platform/vehicle/WaypointRoute.h"
+#include "game/support/RaceSceneFixture.h"
 #include "race/BuildLevel.h"
 #include "race/GameManager.h"
 #include "race/OpponentsAll.h"
@@ -193,38 +194,16 @@ TEST_F(OpponentsGroupTest, OutsideModeFourAMissingStartPoseIsNoError) {
 
 // ---- The race scene ---------------------------------------------------------------------------
 
-class OpponentsSceneTest : public ::testing::Test {
+class OpponentsSceneTest : public racetest::RaceSceneFixture {
 protected:
-    void SetUp() override { fresh(); }
-    void TearDown() override {
-        engine.reset();
-        eng::VehicleSettings::reset();
-        eng::Time::setTimeScale(1.0f);
-    }
-    void fresh() {
-        engine.reset();
-        eng::VehicleSettings::reset();
-        eng::Engine::Config c;
-        c.seed = 1;
-        engine = std::make_unique<eng::Engine>(c);
-    }
     // Loads "Levels" for mode and level index, runs its first two frames (the groups the race
     // controller switches on start on the second) and activates the car as the intro does.
     GameManager& load(int mode, int index, int car = 1) {
-        engine->store().setInt("ModeIs", mode);
-        engine->store().setInt("StarterMode" + std::to_string(mode), index);
-        engine->store().setInt("CurrentCar", car);
-        if (!engine->loadSceneNow("Levels")) throw std::runtime_error("Levels did not load: " + engine->lastLoadError());
+        choose(mode, index, car);
+        GameManager& gm = RaceSceneFixture::load();
         engine->frame(kDt);
-        engine->frame(kDt);
-        GameManager* gm = GameManager::instance.get();
-        if (!gm) throw std::runtime_error("the race scene has no GameManager instance");
-        gm->ActivePlayerCar();
-        return *gm;
-    }
-    void runFor(double seconds) {
-        const double end = eng::Time::time() + seconds;
-        while (eng::Time::time() < end - 1e-9) engine->frame(kDt);
+        gm.ActivePlayerCar();
+        return gm;
     }
     OpponentsAll& group() {
         eng::GameObject* root = engine->scene().findIncludingInactive("Opponents");
@@ -244,7 +223,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<eng::Engine> engine;
 };
 
 TEST_F(OpponentsSceneTest, ModeFourCountdownSwitchesTheRivalsOnWithTheLevelsRouteAndReleasesThemAtTheEnd) {

@@ -31,59 +31,18 @@
 #include "race/GameManager.h"
 #include "race/GiftCars.h"
 #include "race/UIPositionStatus.h"
+#include "game/support/RaceSceneFixture.h"
 
 namespace {
 
 constexpr double kDt = 1.0 / 60.0;
 
-void resetRunWideState() {
-    eng::QualitySettings::reset();
-    eng::VehicleSettings::reset();
-    eng::VehicleInputOverride::clear();
-    eng::AudioListener::setVolume(1.0f);
-    eng::Application::reset();
-    eng::Time::setTimeScale(1.0f);
-}
-
-class RaceOutcomeTest : public ::testing::Test {
+class RaceOutcomeTest : public racetest::RaceSceneFixture {
 protected:
-    void SetUp() override { fresh(); }
-    void TearDown() override {
-        engine.reset();
-        resetRunWideState();
-    }
-
-    // A new engine with an empty in-memory store; ads load quickly and stay until closed.
-    void fresh() {
-        engine.reset();
-        resetRunWideState();
-        eng::Engine::Config c;
-        c.seed = 1;
-        engine = std::make_unique<eng::Engine>(c);
-        engine->ads().setLoadDelay(0.2);
-        engine->ads().setAutoCloseSeconds(0);
-    }
-    eng::KeyValueStore& store() { return engine->store(); }
-    void choose(int mode, int index, int car = 0) {
-        store().setInt("ModeIs", mode);
-        store().setInt("StarterMode" + std::to_string(mode), index);
-        store().setInt("CurrentCar", car);
-    }
-    // Loads the race scene and runs its first frame.
-    GameManager& load() {
-        if (!engine->loadSceneNow("Levels")) throw std::runtime_error("Levels did not load: " + engine->lastLoadError());
-        engine->frame(kDt);
-        GameManager* gm = GameManager::instance.get();
-        if (!gm) throw std::runtime_error("the race scene has no GameManager instance");
-        return *gm;
-    }
-    // The race scene with the chosen car on the road.
-    GameManager& race(int mode, int index, int car = 0) {
-        choose(mode, index, car);
-        GameManager& gm = load();
-        gm.ActivePlayerCar();
-        if (!gm.tempPlayer) throw std::runtime_error("no car was activated");
-        return gm;
+    // Ads load quickly and stay until closed.
+    void configure(eng::Engine& e) override {
+        e.ads().setLoadDelay(0.2);
+        e.ads().setAutoCloseSeconds(0);
     }
     // A small stand-in for the race scene, for the rules that need no track or car: the
     // controller with plain panel objects, and the gift cars with one pop-up per car.
@@ -109,10 +68,6 @@ protected:
             throw std::runtime_error("the fixture's controller or gift cars did not take the instance");
         return *gm;
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine->frame(kDt);
-    }
-    void runFor(double seconds) { frames(static_cast<int>(std::lround(seconds / kDt))); }
     // Presses the usable button bound to GameManager.<operation>, as a finger would.
     void press(const std::string& operation) {
         eng::Button* b = eng::Button::findBoundTo(engine->scene(), "GameManager." + operation);
@@ -150,8 +105,6 @@ protected:
         EXPECT_EQ(engine->scene().name(), "Levels");
         ASSERT_NE(GameManager::instance, nullptr);
     }
-
-    std::unique_ptr<eng::Engine> engine;
 };
 
 // ---- Completion and failure ------------------------------------------------------------------
