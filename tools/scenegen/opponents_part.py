@@ -51,29 +51,15 @@ LOOP_STEP = 30.0
 PAST_FINISH = levelgen.FINISH_RUNOUT - 10.0
 
 
-def node(name, components=None, children=None, id=None, active=True, tag=None, **transform):
-    o = {"name": name}
-    if id:
-        o["id"] = id
-    if tag:
-        o["tag"] = tag
-    if not active:
-        o["active"] = False
-    for k in ("prefab", "position", "euler"):
-        if k in transform:
-            o[k] = transform[k]
-    if components:
-        o["components"] = components
-    if children:
-        o["children"] = children
-    return o
+def node(*args, **kwargs):
+    # scenegen's object and component writers, imported on use: scenegen imports this module.
+    import scenegen
+    return scenegen.node(*args, **kwargs)
 
 
 def comp(type_, fields=None):
-    c = {"type": type_}
-    if fields:
-        c["fields"] = fields
-    return c
+    import scenegen
+    return scenegen.comp(type_, fields)
 
 
 def angle(deg):
