@@ -194,6 +194,18 @@ TEST_F(OpponentsGroupTest, OutsideModeFourAMissingStartPoseIsNoError) {
 
 // ---- The race scene ---------------------------------------------------------------------------
 
+// Distance from a point to the polyline through a route's waypoints.
+float distanceToRoute(const eng::WaypointRoute& route, const Vec3& p) {
+    float best = 1e9f;
+    for (int i = 0; i + 1 < route.count(); ++i) {
+        const Vec3 a = route.position(i), b = route.position(i + 1);
+        const Vec3 ab = b - a;
+        const float t = std::clamp(glm::dot(p - a, ab) / std::max(glm::dot(ab, ab), 1e-6f), 0.0f, 1.0f);
+        best = std::min(best, glm::length(p - (a + ab * t)));
+    }
+    return best;
+}
+
 class OpponentsSceneTest : public racetest::RaceSceneFixture {
 protected:
     // Loads "Levels" for mode and level index, runs its first two frames (the groups the race
@@ -343,23 +355,13 @@ TEST_F(OpponentsSceneTest, AfterTheCountdownTheRivalsLeaveTheGridAndFollowTheRou
         EXPECT_LT(glm::length(g.opponent[i]->transform().position() - grid[i]), 0.5f) << "moved before the start";
 
     // The road around the route: near the polyline between waypoints, horizontally and in height.
-    const auto offRoad = [&](const Vec3& p) {
-        float best = 1e9f;
-        for (int i = 0; i + 1 < route->count(); ++i) {
-            const Vec3 a = route->position(i), b = route->position(i + 1);
-            const Vec3 ab = b - a;
-            const float t = std::clamp(glm::dot(p - a, ab) / std::max(glm::dot(ab, ab), 1e-6f), 0.0f, 1.0f);
-            best = std::min(best, glm::length(p - (a + ab * t)));
-        }
-        return best;
-    };
     const double started = eng::Time::time() + 0.2;
     float worst = 0.0f;
     while (eng::Time::time() < started + 15.0) {
         engine->frame(kDt);
         // Past the first waypoint every car keeps to the road (half its width and a little).
         for (const auto& car : g.opponent)
-            if (ai(car)->currentWaypoint > 0) worst = std::max(worst, offRoad(car->transform().position()));
+            if (ai(car)->currentWaypoint > 0) worst = std::max(worst, distanceToRoute(*route, car->transform().position()));
     }
     EXPECT_LT(worst, 7.0f) << "a rival left the road";
     for (std::size_t i = 0; i < g.opponent.size(); ++i) {
@@ -388,27 +390,17 @@ TEST_F(OpponentsSceneTest, EachLevelsRouteRunsThroughItsCheckpointsAndFinish) {
         // Starts ahead of the grid on the start straight and never doubles back on itself.
         EXPECT_NEAR(route->position(0).x, 0.0f, 0.01f);
         EXPECT_GT(route->position(0).z, 20.0f);
-        const auto distanceToRoute = [&](const Vec3& p) {
-            float best = 1e9f;
-            for (int i = 0; i + 1 < route->count(); ++i) {
-                const Vec3 a = route->position(i), b = route->position(i + 1);
-                const Vec3 ab = b - a;
-                const float t = std::clamp(glm::dot(p - a, ab) / std::max(glm::dot(ab, ab), 1e-6f), 0.0f, 1.0f);
-                best = std::min(best, glm::length(p - (a + ab * t)));
-            }
-            return best;
-        };
         std::vector<eng::GameObject*> checks = engine->scene().findGameObjectsWithTag("checkPoint");
         ASSERT_GE(checks.size(), 5u);
         for (eng::GameObject* c : checks) {
             // The first checkpoint is the start, behind the first waypoint.
             if (c->transform().position().z < route->position(0).z) continue;
-            EXPECT_LT(distanceToRoute(c->transform().position()), 1.0f) << c->name();
+            EXPECT_LT(distanceToRoute(*route, c->transform().position()), 1.0f) << c->name();
         }
         std::vector<eng::GameObject*> finish = engine->scene().findGameObjectsWithTag("Complete");
         ASSERT_EQ(finish.size(), 1u);
         // The finish stands on the road; the waypoints a metre above it.
-        EXPECT_LT(distanceToRoute(finish[0]->transform().position() + Vec3(0, 1, 0)), 1.0f);
+        EXPECT_LT(distanceToRoute(*route, finish[0]->transform().position() + Vec3(0, 1, 0)), 1.0f);
         // The route goes on past the finish line, so a rival crosses it at speed.
         const Vec3 last = route->position(route->count() - 1);
         EXPECT_GT(glm::dot(last - finish[0]->transform().position(), finish[0]->transform().forward()), 30.0f);
