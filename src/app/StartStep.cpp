@@ -14,6 +14,8 @@ double handOverAt = -1.0;
 void onSceneLoaded(eng::Engine& engine) {
     handOverAt = -1.0;
     if (engine.scene().name() != StartStep::startScene() || !GameManager::instance) return;
+    // No intro plays yet, so there is nothing for its skip button to skip.
+    if (GameManager::instance->skipButton) GameManager::instance->skipButton->setActive(false);
     GameManager::instance->ActivePlayerCar();
     if (playCountDown::instance) playCountDown::instance->startCountDown();
     handOverAt = eng::Time::time() + kCountdownSeconds;
