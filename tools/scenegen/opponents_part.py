@@ -13,11 +13,11 @@ standard library only; the output is the same on every run.
         OpponentStarts
             Start_Level1..10  the group's start pose per level index
 
-Mode 4 level index k is played on the level set "Mode_3/Level_<k+1>", so the routes follow the
-centre lines the track generator designs for mode 3, index k (tools/levelgen/levelgen.py). The
-generator is imported, not copied: a change of a track moves its route with it.
+Mode 4 level index k is played on the level set "Mode_3/Level_<k+1>", so the routes are the
+driving lines the track generator lays for mode 3, index k (tools/levelgen/levelgen.py, the same
+builder as the levels' own routes). The generator is imported, not copied: a change of a track
+moves its route with it.
 """
-import math
 import os
 import sys
 
@@ -40,14 +40,11 @@ CAR_MODELS = ["S2", "S5", "F1"]
 GROUP_START = [0.0, levelgen.START_HEIGHT + levelgen.SPAWN_LIFT, -4.0]
 GRID = [[-4.5, 0.0, 0.0], [4.5, 0.0, 0.0], [-4.5, 0.0, -8.0]]
 
-# Waypoints: the first one well ahead of the grid, so the cars leave the start nearly straight;
-# then one every WAYPOINT_SPACING metres of road; every LOOP_STEP degrees round a loop; and the
-# last one this far past the finish line, short of the barrier that ends the run-out. The driving
-# AI plans to stop at the last waypoint, so it lies far enough on for a rival to cross the finish
-# at full speed (where the finish line stops it).
+# Waypoints: the first one well ahead of the grid, so the cars leave the start nearly straight,
+# and the last one this far past the finish line, short of the barrier that ends the run-out. The
+# driving AI plans to stop at the last waypoint, so it lies far enough on for a rival to cross the
+# finish at full speed (where the finish line stops it).
 FIRST_WAYPOINT_Z = 45.0
-WAYPOINT_SPACING = 20.0
-LOOP_STEP = 30.0
 PAST_FINISH = levelgen.FINISH_RUNOUT - 10.0
 
 
@@ -62,82 +59,14 @@ def comp(type_, fields=None):
     return scenegen.comp(type_, fields)
 
 
-def angle(deg):
-    """Degrees in (-180, 180]."""
-    a = math.fmod(deg, 360.0)
-    if a > 180.0:
-        a -= 360.0
-    elif a <= -180.0:
-        a += 360.0
-    return a
-
-
-def pose(p, euler):
-    return {"position": levelgen.vec(p), "euler": [levelgen.rnd(angle(e)) for e in euler]}
-
-
-def loop_poses(piece, heading):
-    """Poses round a loop piece (prefab, entry, euler, scale, label), 1 m off the drive surface
-    towards the loop's centre, without the entry and exit themselves."""
-    _, entry, euler, scale, _ = piece
-    width, radius = scale[0], scale[1]
-    yaw = euler[1]
-    drift = heading - yaw  # the loop turns slightly sideways to exit one road width over
-    m = levelgen.rot([0.0, yaw, 0.0])
-    out = []
-    steps = int(round(360.0 / LOOP_STEP))
-    for i in range(1, steps):
-        a = math.radians(i * LOOP_STEP)
-        # The loop's centre line and its inward normal in the piece's space (see the engine's
-        # "loop" mesh: sideways shear of one width per turn).
-        local = [width * a / (2.0 * math.pi), radius * (1.0 - math.cos(a)), radius * math.sin(a)]
-        normal = [0.0, math.cos(a), -math.sin(a)]
-        p = levelgen.add(levelgen.add(entry, levelgen.apply(m, local)),
-                         levelgen.mul(levelgen.apply(m, normal), levelgen.SPAWN_LIFT))
-        # Nose along the loop: pitch up by the turn angle; the heading swings by the drift.
-        out.append(pose(p, [-math.degrees(a), yaw + drift * math.cos(a), 0.0]))
-    return out
-
-
-def route_poses(level):
-    """Waypoint poses along a designed level's centre line, in driving order."""
-    samples = level.samples
-    loops = [p for p in level.pieces if p[4] == "Loop"]
-    end_s = level.finish_s + PAST_FINISH
-    out = []
-    last_s = None
-    placed = 0
-    for i, smp in enumerate(samples):
-        if smp.s > end_s:
-            break
-        # Ramps and landings (and the rail gap after a loop) are not road surface on the centre
-        # line: skipped, the waypoints either side lie on the same straight.
-        usable = smp.ok and (bool(out) or smp.p[2] >= FIRST_WAYPOINT_Z)
-        if usable and (last_s is None or smp.s - last_s >= WAYPOINT_SPACING):
-            prev = samples[max(i - 1, 0)].p
-            nxt = samples[min(i + 1, len(samples) - 1)].p
-            d = levelgen.sub(nxt, prev)
-            pitch = -math.degrees(math.atan2(d[1], math.hypot(d[0], d[2])))
-            out.append(pose(levelgen.add(smp.p, [0.0, levelgen.SPAWN_LIFT, 0.0]), [pitch, smp.heading, 0.0]))
-            last_s = smp.s
-        for piece in loops:
-            if levelgen.length(levelgen.sub(piece[1], smp.p)) < 1e-6:
-                # The loop starts here: the last waypoint before it sits at its entry.
-                if last_s != smp.s:
-                    out.append(pose(levelgen.add(smp.p, [0.0, levelgen.SPAWN_LIFT, 0.0]), [0.0, smp.heading, 0.0]))
-                out.extend(loop_poses(piece, smp.heading))
-                last_s = smp.s
-                placed += 1
-    if placed != len(loops):
-        # Without its waypoints a rival would cut across a loop's entry to its exit.
-        sys.exit("opponents_part: Mode_%d/Level_%d: %d of %d loops start on no point of the centre line"
-                 % (level.mode, level.index + 1, len(loops) - placed, len(loops)))
-    return out
-
-
 def route(k):
+    # The track generator's own driving line (the one the autopilot drives), from well ahead of
+    # the grid to past the finish.
     level = levelgen.design(TRACK_MODE, k)
-    waypoints = [node("Waypoint%03d" % i, **p) for i, p in enumerate(route_poses(level))]
+    start_s = levelgen.START_BACK + FIRST_WAYPOINT_Z
+    poses = levelgen.route_of(level, start_s, level.finish_s + PAST_FINISH)
+    waypoints = [node("Waypoint%03d" % i, position=levelgen.vec(p), euler=levelgen.vec(e))
+                 for i, (p, e) in enumerate(poses)]
     return node("Route_Level%d" % (k + 1), [comp("WaypointRoute")], waypoints, id="opponentRoute%d" % k, active=False)
 
 
