@@ -2,7 +2,7 @@
 // scene "Levels" loads the stored level, the start step activates the car and starts the
 // countdown, and the driver's "autodrive" command hands the car to the driving AI. Each level must
 // be finished (the car crosses the finish line) within a time budget from its own length, without
-// help from a respawn, and completed where the finish line carries the game's finish component.
+// help from a respawn, and completed by the game's finish line; in mode 4 every rival finishes too.
 // Slow (minutes): it has its own CTest label, "slow". Prints a table of the results.
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@
 #include "platform/vehicle/VehicleSettings.h"
 #include "platform/vehicle/WaypointRoute.h"
 #include "game/support/RaceSceneFixture.h"
+#include "race/OpponentsAll.h"
 #include "race/BuildLevel.h"
 
 using nlohmann::json;
@@ -174,9 +175,8 @@ TEST_P(AllLevelsDrive, TheAutopilotFinishesTheLevelInItsBudget) {
         if (auto* col = dynamic_cast<eng::Collider*>(c); col && col->isTrigger() && col->gameObject().name() == "FailVolume")
             fails.push_back(col->gameObject().addComponent<DriveTestTriggerProbe>());
     EXPECT_FALSE(fails.empty());
-    // The game's finish component on the line (added here like the prefab will carry it, for as
-    // long as the prefab does not): the crossing must then complete the level.
-    const bool finishComponent = finish->getComponent("completecheck") || finish->addComponent("completecheck");
+    // The game's finish component on the line: the crossing must complete the level.
+    ASSERT_NE(finish->getComponent("completecheck"), nullptr) << "the finish line has no completecheck";
 
     r.length = distanceTo(*ai->route, finish->transform().position());
     r.budget = kReleaseAfter + r.length / kBudgetSpeed + kBudgetSlack;
@@ -190,13 +190,13 @@ TEST_P(AllLevelsDrive, TheAutopilotFinishesTheLevelInItsBudget) {
         if (atFinish->entries == 0 && now > r.budget) break;
         if (atFinish->entries > 0) {
             completed = engine.store().getString(unlockKey) == "unlock";
-            if (!finishComponent || completed || eng::Time::time() - atFinish->firstAt > kCompletionWait) break;
+            if (completed || eng::Time::time() - atFinish->firstAt > kCompletionWait) break;
         }
     }
     if (atFinish->entries > 0) r.time = atFinish->firstAt - startedAt - kReleaseAfter;
     for (const auto* p : fails) r.falls += p->entries;
-    r.completed = finishComponent ? (completed ? "yes" : "no") : "-";
-    if (lv.mode == 4 && finishComponent && atFinish->entries > 0) {
+    r.completed = completed ? "yes" : "no";
+    if (lv.mode == 4 && atFinish->entries > 0) {
         const json place = driver.execute({{"cmd", "field"}, {"component", "completecheck"}, {"name", "playerPosNo"}});
         if (place.value("ok", false) && place["value"].is_number_integer()) r.place = place["value"].get<int>();
         r.opponentsIn = static_cast<int>(atFinish->opponents.size());
@@ -208,8 +208,12 @@ TEST_P(AllLevelsDrive, TheAutopilotFinishesTheLevelInItsBudget) {
                                     << " m)";
     EXPECT_LE(r.time + kReleaseAfter, r.budget) << r.level;
     EXPECT_EQ(r.falls, 0) << r.level << ": the car fell off the track";
-    if (finishComponent) {
-        EXPECT_TRUE(completed) << r.level << ": crossed the line but " << unlockKey << " was not stored";
+    EXPECT_TRUE(completed) << r.level << ": crossed the line but " << unlockKey << " was not stored";
+    // The rivals' driving AI finishes the track too: every one is across the line by the time
+    // the level completes.
+    if (lv.mode == 4 && OpponentsAll::instance) {
+        EXPECT_EQ(r.opponentsIn, static_cast<int>(OpponentsAll::instance->opponent.size()))
+            << r.level << ": not every rival finished";
     }
     racetest::resetRunWideState();
 }
