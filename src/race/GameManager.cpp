@@ -20,6 +20,7 @@
 #include "platform/vehicle/VehicleMobileControls.h"
 #include "platform/vehicle/VehicleSettings.h"
 #include "race/GiftCars.h"
+#include "race/OpponentsAll.h"
 #include "race/carProperties.h"
 #include "state/Prefs.h"
 
@@ -1023,14 +1024,14 @@ void GameManager::SoundOn() {
     setActive(soundOnBtn, false);
     setActive(soundOffBtn, true);
     Prefs::set(keys::soundOnOff, 0);
-    if (auto* vc = playerVehicle()) vc->VehicleSoundsOnOff(false);
+    carSounds(false);
 }
 
 void GameManager::SoundOff() {
     setActive(soundOnBtn, true);
     setActive(soundOffBtn, false);
     Prefs::set(keys::soundOnOff, 1);
-    if (auto* vc = playerVehicle()) vc->VehicleSoundsOnOff(true);
+    carSounds(true);
     click();
 }
 
@@ -1182,6 +1183,14 @@ void GameManager::reportBadCar(int car) {
 eng::VehicleController* GameManager::playerVehicle() const {
     if (activeCar) return activeCar.get();
     return tempPlayer ? tempPlayer->getComponent<eng::VehicleController>() : nullptr;
+}
+
+void GameManager::carSounds(bool on) {
+    if (auto* vc = playerVehicle()) vc->VehicleSoundsOnOff(on);
+    // The rivals' engines follow the same switch.
+    if (OpponentsAll* rivals = OpponentsAll::instance.get())
+        for (const auto& car : rivals->opponent)
+            if (auto* vc = car ? car->getComponent<eng::VehicleController>() : nullptr) vc->VehicleSoundsOnOff(on);
 }
 
 void GameManager::sendEvent(const std::string& name) {

@@ -215,6 +215,8 @@ private:
     void reportBadCar(int car);
     // The car whose sounds and engine volume the switches reach: activeCar, else the activated model's.
     eng::VehicleController* playerVehicle() const;
+    // The sound switch on the player's car and the rivals' cars.
+    void carSounds(bool on);
     // Press and release of the on-screen gas and nitro buttons, for the pointer handlers.
     void watchPointers();
     void sendEvent(const std::string& name);

@@ -317,6 +317,19 @@ TEST_F(OpponentsSceneTest, ACountdownStartedAsTheSceneLoadsStillUsesTheLevelsRou
     EXPECT_EQ(g.allOpponents->transform().position(), g.opponentStartPos[6]->transform().position());
 }
 
+// The sound buttons of the race reach the rivals' engines as well as the player's.
+TEST_F(OpponentsSceneTest, TheSoundSwitchDuringTheRaceReachesTheRivals) {
+    GameManager& gm = load(4, 0);
+    OpponentsAll& g = group();
+    playCountDown::instance->startCountDown();
+    runFor(4.5);
+    gm.SoundOn(); // the button that is shown while sound is on: it switches sound off
+    for (const auto& car : g.opponent) EXPECT_FALSE(controller(car)->soundsOn) << car->name();
+    EXPECT_FALSE(controller(g.opponent[0])->anyEngineSoundPlaying());
+    gm.SoundOff();
+    for (const auto& car : g.opponent) EXPECT_TRUE(controller(car)->soundsOn) << car->name();
+}
+
 TEST_F(OpponentsSceneTest, TheGridStandsOnTheRoadClearOfThePlayersCar) {
     GameManager& gm = load(4, 0);
     OpponentsAll& g = group();
