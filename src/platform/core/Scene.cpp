@@ -75,7 +75,7 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
 void Scene::attach(ObjectTree& tree) {
     for (auto& obj : tree) {
         obj->scene_ = this;
-        for (auto& c : obj->components_) components_.push_back(c.get());
+        for (auto& c : obj->components_) track(c.get());
     }
 }
 
@@ -105,8 +105,17 @@ GameObject& Scene::instantiate(const GameObject& original, const Vec3& position,
     return adopt(std::move(tree), parent, false);
 }
 
+void Scene::track(Component* c) {
+    components_.push_back(c);
+    const unsigned hooks = c->type().hooks;
+    if (hooks & kFixedUpdateHook) fixedUsers_.push_back(c);
+    if (hooks & kUpdateHook) updateUsers_.push_back(c);
+    if (hooks & kLateUpdateHook) lateUsers_.push_back(c);
+    unstarted_.push_back(c);
+}
+
 void Scene::componentAdded(Component& c) {
-    components_.push_back(&c);
+    track(&c);
     GameObject& g = c.gameObject();
     if (!g.activeInHierarchy()) return;
     c.awoken_ = true;
@@ -231,8 +240,9 @@ bool Scene::flushDestroyed() {
 
 void Scene::compactLists() {
     if (!componentsDirty_) return;
-    components_.erase(std::remove_if(components_.begin(), components_.end(), [](Component* c) { return !c->alive(); }),
-                      components_.end());
+    const auto dead = [](Component* c) { return !c->alive(); };
+    for (auto* list : {&components_, &fixedUsers_, &updateUsers_, &lateUsers_, &unstarted_})
+        list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
     for (auto& obj : objects_) {
         if (!obj->alive()) continue;
         auto& cs = obj->components_;
@@ -257,7 +267,7 @@ void Scene::clearAll() {
     for (GameObject* r : doomed) destroy(*r);
     flushDestroyed();
     objects_.clear();
-    components_.clear();
+    for (auto* list : {&components_, &fixedUsers_, &updateUsers_, &lateUsers_, &unstarted_}) list->clear();
     roots_.clear();
 }
 
@@ -308,35 +318,41 @@ Component* Scene::findComponent(const TypeInfo& type) const {
 }
 
 void Scene::startPending() {
-    const std::size_t n = components_.size();
+    // Components made during a start() wait for the next pass, as they would in creation order.
+    const std::size_t n = unstarted_.size();
+    bool anyStarted = false;
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = unstarted_[i];
         if (c->started_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
+        anyStarted = true;
         c->start();
     }
+    if (anyStarted)
+        unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(), [](Component* c) { return c->started_; }),
+                         unstarted_.end());
 }
 
 void Scene::fixedUpdatePass() {
-    const std::size_t n = components_.size();
+    const std::size_t n = fixedUsers_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = fixedUsers_[i];
         if (c->started_ && c->isActiveAndEnabled()) c->fixedUpdate();
     }
 }
 
 void Scene::updatePass() {
-    const std::size_t n = components_.size();
+    const std::size_t n = updateUsers_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = updateUsers_[i];
         if (c->started_ && c->isActiveAndEnabled()) c->update();
     }
 }
 
 void Scene::lateUpdatePass() {
-    const std::size_t n = components_.size();
+    const std::size_t n = lateUsers_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = lateUsers_[i];
         if (c->started_ && c->isActiveAndEnabled()) c->lateUpdate();
     }
 }

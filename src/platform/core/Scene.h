@@ -84,12 +84,16 @@ private:
     void destroyComponentNow(Component& component);
     void sendDestroy(GameObject& object);
     void compactLists();
+    void track(Component* c);
 
     Scheduler& scheduler_;
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
     std::vector<Component*> components_;
+    // Subsets of components_ in the same order: the components whose type has a fixed, frame or
+    // late step, and those not started yet.
+    std::vector<Component*> fixedUsers_, updateUsers_, lateUsers_, unstarted_;
     std::vector<GameObject*> pendingObjects_;
     std::vector<Component*> pendingComponents_;
     bool componentsDirty_ = false;

@@ -123,6 +123,20 @@ private:
     }
 };
 
+// The per-step hooks a component type defines for itself, a bit each: the frame passes visit only
+// the components whose type has work in that pass.
+enum ComponentHook : unsigned { kFixedUpdateHook = 1u, kUpdateHook = 2u, kLateUpdateHook = 4u, kAllHooks = 7u };
+
+// A type defines a hook when looking the hook up in it finds a member of a class below Component.
+template <class T>
+constexpr unsigned componentHooks() {
+    unsigned hooks = 0;
+    if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>) hooks |= kFixedUpdateHook;
+    if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) hooks |= kUpdateHook;
+    if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) hooks |= kLateUpdateHook;
+    return hooks;
+}
+
 struct TypeInfo {
     enum class Kind { Component, Asset };
     std::string name;
@@ -133,6 +147,7 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::map<std::string, Operation, std::less<>> operations;
     std::function<Component*()> instance; // the class-wide instance, where the class has one
+    unsigned hooks = kAllHooks;           // components: the per-step hooks the type defines
 
     const FieldInfo* field(std::string_view n) const;
     const Operation* operation(std::string_view n) const;
@@ -150,6 +165,7 @@ public:
         info->kind = TypeInfo::Kind::Component;
         info->createComponent = [] { return static_cast<Component*>(new T()); };
         info->self = [](Object* o) -> void* { return static_cast<T*>(static_cast<Component*>(o)); };
+        info->hooks = componentHooks<T>();
         fill<T>(*info);
         return add(std::move(info));
     }
