@@ -592,9 +592,13 @@ void GameManager::levelComplete() {
     const int i = levelIndex();
     if (i >= 0 && i < levelCount(mode)) Prefs::unlockLevel(mode, i + 1);
 
-    Prefs::set(keys::Coins, Prefs::get(keys::Coins) + kCompleteCoins);
-    if (earnedCoinsComp) earnedCoinsComp->setText(std::to_string(kCompleteCoins));
-    showMaxSpeed(maxSpeedTextComp);
+    payRace(kCompleteCoins, earnedCoinsComp, maxSpeedTextComp);
+}
+
+void GameManager::payRace(int coins, const eng::Ref<eng::Text>& earned, const eng::Ref<eng::Text>& topSpeed) {
+    Prefs::set(keys::Coins, Prefs::get(keys::Coins) + coins);
+    if (earned) earned->setText(std::to_string(coins));
+    showMaxSpeed(topSpeed);
     updateCoins();
 }
 
@@ -680,10 +684,7 @@ void GameManager::levelFail() {
     setActive(failAnimPanel, true);
     startRoutine(failPanelRoutine());
 
-    Prefs::set(keys::Coins, Prefs::get(keys::Coins) + kFailCoins);
-    if (earnedCoinsFail) earnedCoinsFail->setText(std::to_string(kFailCoins));
-    showMaxSpeed(maxSpeedTextFail);
-    updateCoins();
+    payRace(kFailCoins, earnedCoinsFail, maxSpeedTextFail);
 }
 
 eng::Routine GameManager::failPanelRoutine() {

@@ -228,6 +228,8 @@ private:
     // Asks the ad placement service for a rewarded video paying out `kind`.
     void requestReward(const char* kind);
     void showMaxSpeed(const eng::Ref<eng::Text>& text) const;
+    // Pays a race out: the coins, the earned-coins text, the top speed and the coin labels.
+    void payRace(int coins, const eng::Ref<eng::Text>& earned, const eng::Ref<eng::Text>& topSpeed);
     void removeCar();
     void showInterstitial();
     void unlockMode(int mode);
