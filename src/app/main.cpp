@@ -21,6 +21,8 @@ int runHeadless(const app::CommandLine& cl) {
     config.seed = cl.seed;
     config.headless = true;
     eng::Engine engine(config);
+    // The race starts as it does in the window, so a headless run plays the same game.
+    app::StartStep::install(engine);
     app::Driver driver(engine, cl.frameTime, [&engine](double dt) {
         engine.frame(dt);
         return true;

@@ -123,6 +123,22 @@ TEST_F(DriverTest, BadCommandsGetClearErrorsAndTheDriverGoesOn) {
     EXPECT_TRUE(r.answers[6]["absent"].get<bool>());
 }
 
+// The headless program plays the race as the window does: the car comes out, the countdown runs,
+// and a race driven to the end is paid and opens the next level.
+TEST_F(DriverTest, AHeadlessRunPlaysAWholeRace) {
+    DriverRun r = run({{{"cmd", "load"}, {"scene", "Levels"}},
+                       {{"cmd", "autodrive"}, {"on", true}},
+                       {{"cmd", "run"}, {"seconds", 50}},
+                       {{"cmd", "get"}, {"key", "Coins"}},
+                       {{"cmd", "get"}, {"key", "levels_11"}}},
+                      "--assets '" SKYRAMP_SOURCE_ASSETS "'");
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    ASSERT_EQ(r.answers.size(), 5u) << r.errors;
+    EXPECT_EQ(r.answers[1].value("engaged", false), true) << r.answers[1].dump();
+    EXPECT_EQ(r.answers[3].value("int", 0), 1000) << r.answers[3].dump();
+    EXPECT_EQ(r.answers[4].value("string", ""), "unlock") << r.answers[4].dump();
+}
+
 TEST_F(DriverTest, StoreSurvivesARestartOfTheProgram) {
     ASSERT_EQ(run({{{"cmd", "set"}, {"key", "Car2"}, {"string", "unlocked"}}, {{"cmd", "set"}, {"key", "traffic"}, {"float", 2.0}}})
                   .exitCode,
