@@ -78,6 +78,9 @@ TEST_F(SceneLoadTest, MalformedFilesFailWithOneErrorAndTheOldSceneStays) {
         {"BadComponent", "BadComponent.json", "/objects/1/components/0/type", "unknown component type \"NoSuchThing\""},
         {"Missing", "Missing.json", "", "no such scene"},
         {"SelfInclude", "Parts/Loop.json", "/include/0", "includes itself"},
+        {"BadOverridePath", "BadOverridePath.json", "/objects/0/overrides/0/path", "no object \"Nope\" in the prefab instance"},
+        {"BadOverrideType", "BadOverrideType.json", "/objects/0/overrides/0/type", "\"Lid\" in the prefab has no \"Recorder\""},
+        {"BadOverrideNoPrefab", "BadOverrideNoPrefab.json", "/objects/0/overrides", "overrides need a \"prefab\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);
@@ -94,6 +97,20 @@ TEST_F(SceneLoadTest, MalformedFilesFailWithOneErrorAndTheOldSceneStays) {
         EXPECT_EQ(scene().name(), "Second");
         EXPECT_NE(scene().find("Other"), nullptr);
     }
+}
+
+// A prefab instance can set fields of the components it comes with, refs into the scene
+// included, without touching the prefab or its other copies.
+TEST_F(SceneLoadTest, PrefabInstancesOverrideTheirComponentsFields) {
+    ASSERT_TRUE(engine->loadSceneNow("Overrides")) << engine->lastLoadError();
+    auto recorder = [&](const char* name) { return scene().find(name)->getComponent<Recorder>(); };
+    EXPECT_EQ(recorder("Changed")->label, "changed");
+    EXPECT_EQ(recorder("Changed")->target.get(), scene().find("Marker"));
+    EXPECT_FALSE(recorder("Switched")->enabled());
+    EXPECT_EQ(recorder("Switched")->label, "crate");
+    EXPECT_EQ(recorder("Plain")->label, "crate");
+    EXPECT_TRUE(recorder("Plain")->enabled());
+    EXPECT_EQ(recorder("Plain")->target.get(), &scene().find("Plain")->transform().child(0)->gameObject());
 }
 
 TEST_F(SceneLoadTest, ResourcesAreSharedAndListedInRequestOrder) {

@@ -100,7 +100,7 @@ private:
     void create(const json& desc, const std::string& loc, GameObject* parent, ObjectTree& tree, const std::string& parentPath) {
         if (!desc.is_object()) fail(loc, "expected an object description");
         static const char* known[] = {"name", "id", "tag", "layer", "active", "position", "euler", "scale",
-                                      "components", "children", "prefab", "comment"};
+                                      "components", "children", "prefab", "overrides", "comment"};
         for (auto it = desc.begin(); it != desc.end(); ++it) {
             bool ok = false;
             for (const char* k : known) ok = ok || it.key() == k;
@@ -148,6 +148,12 @@ private:
         if (owned) tree.push_back(std::move(owned));
         else for (auto& o : prefabTree) tree.push_back(std::move(o));
 
+        if (desc.contains("overrides")) {
+            if (!desc.contains("prefab")) fail(loc + "/overrides", "overrides need a \"prefab\"");
+            const json& list = desc["overrides"];
+            if (!list.is_array()) fail(loc + "/overrides", "expected a list of component overrides");
+            for (std::size_t i = 0; i < list.size(); ++i) addOverride(*g, list[i], loc + "/overrides/" + std::to_string(i));
+        }
         if (desc.contains("components")) {
             const json& comps = desc["components"];
             if (!comps.is_array()) fail(loc + "/components", "expected a list of components");
@@ -175,6 +181,37 @@ private:
         if (c.contains("fields")) {
             if (!c["fields"].is_object()) fail(loc + "/fields", "expected an object of field values");
             pendingFields_.push_back({comp, &c["fields"], loc + "/fields", file_});
+        }
+    }
+
+    // Field values (and the enabled flag) for a component the prefab already has, on the
+    // instance's root or on the object at "path" below it; refs resolve in this file.
+    void addOverride(GameObject& root, const json& o, const std::string& loc) {
+        if (!o.is_object()) fail(loc, "expected a component override");
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (it.key() != "path" && it.key() != "type" && it.key() != "enabled" && it.key() != "fields" &&
+                it.key() != "comment")
+                fail(loc + "/" + it.key(), "unknown key \"" + it.key() + "\"");
+        GameObject* target = &root;
+        const std::string path = get<std::string>(o, "path", loc, "");
+        if (!path.empty()) {
+            Transform* t = root.transform().find(path);
+            if (!t) fail(loc + "/path", "no object \"" + path + "\" in the prefab instance");
+            target = &t->gameObject();
+        }
+        if (!o.contains("type") || !o["type"].is_string()) fail(loc, "an override needs a \"type\" name");
+        const std::string typeName = o["type"].get<std::string>();
+        Component* comp = nullptr;
+        for (const auto& c : target->components())
+            if (c->type().name == typeName) {
+                comp = c.get();
+                break;
+            }
+        if (!comp) fail(loc + "/type", "\"" + target->name() + "\" in the prefab has no \"" + typeName + "\" component");
+        if (o.contains("enabled")) comp->setEnabled(get<bool>(o, "enabled", loc, comp->enabled()));
+        if (o.contains("fields")) {
+            if (!o["fields"].is_object()) fail(loc + "/fields", "expected an object of field values");
+            pendingFields_.push_back({comp, &o["fields"], loc + "/fields", file_});
         }
     }
 

@@ -26,6 +26,9 @@ struct LoadError : std::runtime_error {
 //   {"objects": [ {"name": "Car", "id": "car", "tag": "Player", "layer": 0, "active": true,
 //                  "position": [0,0,0], "euler": [0,0,0], "scale": [1,1,1],
 //                  "prefab": "Cars/Formula",            (optional: start from a copy)
+//                  "overrides": [{"path": "Body", "type": "MeshRenderer", "enabled": false,
+//                                 "fields": {...}}],   (prefab copies only: values for components
+//                                                      the copy has; "path" below its root, optional)
 //                  "components": [{"type": "Rigidbody", "id": "body", "enabled": true,
 //                                  "fields": {"mass": 800, "target": {"ref": "car"}}}],
 //                  "children": [ ... ]} ],
