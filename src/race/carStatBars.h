@@ -14,7 +14,8 @@ struct carSpecsValues {
     static void reflect(eng::Fields<carSpecsValues>& f);
 };
 
-// The acceleration, handling and top-speed bars of the car selection screen. Showing another car
+// The acceleration, handling and top-speed bars of the car selection screen (its scene data names
+// the type carSpecs, hence the class name). Showing another car
 // moves each bar from where it stands towards the new car's value, so switching cars animates
 // instead of restarting from empty.
 class carSpecs : public eng::Component {

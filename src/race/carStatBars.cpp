@@ -1,4 +1,4 @@
-#include "race/carSpecs.h"
+#include "race/carStatBars.h"
 
 #include <algorithm>
 #include <string>

@@ -5,14 +5,14 @@
 #include "platform/core/Time.h"
 #include "platform/ui/Image.h"
 #include "race/carProperties.h"
-#include "race/carSpecs.h"
+#include "race/carStatBars.h"
 #include "support/EngineFixture.h"
 
 namespace {
 
-class CarSpecsTest : public enginetest::EngineTest {
+class CarStatBarsTest : public enginetest::EngineTest {
 protected:
-    // A specs panel with three empty bars and values for two cars; started.
+    // A stat-bar panel with three empty bars and values for two cars; started.
     carSpecs& panel() {
         eng::GameObject& g = scene().createObject("Specs");
         auto* specs = g.addComponent<carSpecs>();
@@ -32,7 +32,7 @@ protected:
     static float fill(const eng::Ref<eng::Image>& bar) { return bar->fillAmount(); }
 };
 
-TEST_F(CarSpecsTest, BarsMoveTowardsTheShownCarAtTwoPerSecondAndStopThere) {
+TEST_F(CarStatBarsTest, BarsMoveTowardsTheShownCarAtTwoPerSecondAndStopThere) {
     carSpecs& specs = panel();
     specs.showSpecsCar(0);
     steps(5); // 0.1 s: at most 0.2 of a bar
@@ -45,7 +45,7 @@ TEST_F(CarSpecsTest, BarsMoveTowardsTheShownCarAtTwoPerSecondAndStopThere) {
     EXPECT_NEAR(fill(specs.speedBar), 0.3f, 1e-4);
 }
 
-TEST_F(CarSpecsTest, SwitchingCarsAnimatesFromTheCurrentFillsNotFromEmpty) {
+TEST_F(CarStatBarsTest, SwitchingCarsAnimatesFromTheCurrentFillsNotFromEmpty) {
     carSpecs& specs = panel();
     specs.showSpecsCar(0);
     steps(30);
@@ -60,7 +60,7 @@ TEST_F(CarSpecsTest, SwitchingCarsAnimatesFromTheCurrentFillsNotFromEmpty) {
     EXPECT_NEAR(fill(specs.speedBar), 0.6f, 1e-4);
 }
 
-TEST_F(CarSpecsTest, ACarWithoutValuesIsReportedAndTheBarsKeepTheirTargets) {
+TEST_F(CarStatBarsTest, ACarWithoutValuesIsReportedAndTheBarsKeepTheirTargets) {
     carSpecs& specs = panel();
     specs.showSpecsCar(1);
     eng::LogCapture log;
@@ -73,7 +73,7 @@ TEST_F(CarSpecsTest, ACarWithoutValuesIsReportedAndTheBarsKeepTheirTargets) {
     EXPECT_FLOAT_EQ(specs.tempTopSpeedValue, 0.6f);
 }
 
-TEST_F(CarSpecsTest, TheFirstStartedPanelIsTheInstanceUntilItGoes) {
+TEST_F(CarStatBarsTest, TheFirstStartedPanelIsTheInstanceUntilItGoes) {
     carSpecs& first = panel();
     carSpecs& second = panel();
     EXPECT_EQ(carSpecs::instance.get(), &first);
@@ -87,7 +87,7 @@ TEST_F(CarSpecsTest, TheFirstStartedPanelIsTheInstanceUntilItGoes) {
     EXPECT_NE(carSpecs::instance.get(), &second); // the started one stays; only an empty instance is taken
 }
 
-TEST_F(CarSpecsTest, TheFirstCreatedCarPropertiesIsTheInstanceAndAReplacementTakesOverOnlyOnceItIsGone) {
+TEST_F(CarStatBarsTest, TheFirstCreatedCarPropertiesIsTheInstanceAndAReplacementTakesOverOnlyOnceItIsGone) {
     auto* first = scene().createObject("A").addComponent<carProperties>();
     auto* second = scene().createObject("B").addComponent<carProperties>();
     EXPECT_EQ(carProperties::instance.get(), first);
