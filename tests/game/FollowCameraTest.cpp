@@ -18,40 +18,21 @@
 #include "platform/vehicle/VehicleSettings.h"
 #include "platform/vehicle/camera/VehicleCinematicCamera.h"
 #include "platform/vehicle/camera/VehicleFixedCamera.h"
-#include "support/EngineFixture.h"
+#include "game/support/CarSceneFixture.h"
 
 using eng::Quat;
 using eng::Vec3;
 
 namespace {
 
-float angleBetween(const Quat& a, const Quat& b) {
-    const float d = std::min(1.0f, std::abs(glm::dot(glm::normalize(a), glm::normalize(b))));
-    return glm::degrees(2.0f * std::acos(d));
-}
+using cartest::angleBetween;
 
 // A car prefab standing on a ground box, followed by a camera rig built the way scenes build it:
 // rig (the follow camera) -> pivot -> camera.
-class FollowCameraTest : public enginetest::EngineTest {
+class FollowCameraTest : public cartest::CarSceneFixture {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        eng::VehicleSettings::reset();
-        eng::Input::releaseAll();
-        ground();
-    }
-    void TearDown() override {
-        eng::Input::releaseAll();
-        eng::VehicleSettings::reset();
-        EngineTest::TearDown();
-    }
+    FollowCameraTest() : CarSceneFixture(800.0f) {}
 
-    eng::GameObject& ground() {
-        auto& g = scene().createObject("Ground");
-        g.transform().setPosition(Vec3(0, -0.5f, 0));
-        g.addComponent<eng::BoxCollider>()->setSize(Vec3(800, 1, 800));
-        return g;
-    }
     eng::GameObject& box(const std::string& name, const Vec3& at, const Vec3& size, bool trigger = false) {
         auto& g = scene().createObject(name);
         g.transform().setPosition(at);
@@ -59,15 +40,6 @@ protected:
         b->setSize(size);
         b->setIsTrigger(trigger);
         return g;
-    }
-    eng::VehicleController& spawnCar(const Vec3& at = Vec3(0, 0.2f, 0), float yaw = 0.0f) {
-        auto* tmpl = engine->resources().load<eng::GameObject>("Cars/S0");
-        if (!tmpl) throw std::runtime_error("the car prefab Cars/S0 did not load");
-        auto& g = scene().instantiate(*tmpl, at, eng::quatFromEuler(Vec3(0, yaw, 0)));
-        auto* car = g.getComponent<eng::VehicleController>();
-        if (!car) throw std::runtime_error("Cars/S0 has no VehicleController");
-        car->externalController = true; // the test drives it
-        return *car;
     }
     Torvan_Camera_my& makeRig(const Vec3& at = Vec3(0, 3, -10)) {
         auto& rig = scene().createObject("FollowRig");
@@ -85,24 +57,6 @@ protected:
         run(0.5);
         return cam;
     }
-    // Frames of 1/60 s real time covering `seconds`.
-    void run(double seconds) {
-        const int n = static_cast<int>(std::lround(seconds * 60.0));
-        for (int i = 0; i < n; ++i) engine->frame(1.0 / 60.0);
-    }
-    // Runs until `done` holds or `limit` seconds have passed; true when it held.
-    template <class F>
-    bool runUntil(F done, double limit) {
-        const double end = eng::Time::time() + limit;
-        while (eng::Time::time() < end) {
-            engine->frame(1.0 / 60.0);
-            if (done()) return true;
-        }
-        return false;
-    }
-    Vec3 carPos() const { return car->transform().position(); }
-
-    eng::VehicleController* car = nullptr;
 };
 
 // ---- Chase view -----------------------------------------------------------------------------------

@@ -13,17 +13,14 @@
 #include "platform/render/Camera.h"
 #include "platform/vehicle/VehicleSettings.h"
 #include "race/GameManager.h"
-#include "support/EngineFixture.h"
+#include "game/support/CarSceneFixture.h"
 
 using eng::Quat;
 using eng::Vec3;
 
 namespace {
 
-float angleBetween(const Quat& a, const Quat& b) {
-    const float d = std::min(1.0f, std::abs(glm::dot(glm::normalize(a), glm::normalize(b))));
-    return glm::degrees(2.0f * std::acos(d));
-}
+using cartest::angleBetween;
 
 // Heading of a horizontal direction, degrees about up (0 along +z).
 float heading(const Vec3& v) { return glm::degrees(std::atan2(v.x, v.z)); }
@@ -31,16 +28,11 @@ float heading(const Vec3& v) { return glm::degrees(std::atan2(v.x, v.z)); }
 // The race camera rig prefab following a car prefab on a ground box, with a race controller
 // whose boost effects leave a trace: boostEffects(state) shows or hides `tempNitroEffect` and
 // sets `disableSkidParticles` to !state.
-class RaceCameraTest : public enginetest::EngineTest {
+class RaceCameraTest : public cartest::CarSceneFixture {
 protected:
+    RaceCameraTest() : CarSceneFixture(2000.0f) {}
     void SetUp() override {
-        EngineTest::SetUp();
-        eng::VehicleSettings::reset();
-        eng::Input::releaseAll();
-        auto& g = scene().createObject("Ground");
-        g.transform().setPosition(Vec3(0, -0.5f, 0));
-        g.addComponent<eng::BoxCollider>()->setSize(Vec3(2000, 1, 2000));
-
+        CarSceneFixture::SetUp();
         // The controller stays on an inactive object: only its boost effects are wanted here.
         auto& gmObject = scene().createObject("GameManager");
         gmObject.setActive(false);
@@ -52,20 +44,9 @@ protected:
     }
     void TearDown() override {
         GameManager::instance.reset();
-        eng::Input::releaseAll();
-        eng::VehicleSettings::reset();
-        EngineTest::TearDown();
+        CarSceneFixture::TearDown();
     }
 
-    eng::VehicleController& spawnCar() {
-        auto* tmpl = engine->resources().load<eng::GameObject>("Cars/S0");
-        if (!tmpl) throw std::runtime_error("the car prefab Cars/S0 did not load");
-        auto& g = scene().instantiate(*tmpl, Vec3(0, 0.2f, 0), Quat(1, 0, 0, 0));
-        auto* c = g.getComponent<eng::VehicleController>();
-        if (!c) throw std::runtime_error("Cars/S0 has no VehicleController");
-        c->externalController = true; // the test drives it
-        return *c;
-    }
     // The rig as the race scene includes it, after its first frame, switched on as the intro does.
     RaceCamera& spawnRig() {
         auto* tmpl = engine->resources().load<eng::GameObject>("Cameras/RaceCameraRig");
@@ -84,25 +65,10 @@ protected:
         run(0.5);
         return cam;
     }
-    void run(double seconds) {
-        const int n = static_cast<int>(std::lround(seconds * 60.0));
-        for (int i = 0; i < n; ++i) engine->frame(1.0 / 60.0);
-    }
-    template <class F>
-    bool runUntil(F done, double limit) {
-        const int n = static_cast<int>(std::lround(limit * 60.0));
-        for (int i = 0; i < n; ++i) {
-            engine->frame(1.0 / 60.0);
-            if (done()) return true;
-        }
-        return false;
-    }
-    Vec3 carPos() const { return car->transform().position(); }
     Vec3 toRig(const RaceCamera& cam) const { return cam.transform().position() - carPos(); }
 
     GameManager* gm = nullptr;
     eng::GameObject* nitroEffect = nullptr;
-    eng::VehicleController* car = nullptr;
 };
 
 // ---- Rig and first frame ----------------------------------------------------------------------------

@@ -32,17 +32,14 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/vehicle/VehicleWheel.h"
-#include "support/EngineFixture.h"
+#include "game/support/CarSceneFixture.h"
 
 using eng::Quat;
 using eng::Vec3;
 
 namespace {
 
-float angleBetween(const Quat& a, const Quat& b) {
-    const float d = std::min(1.0f, std::abs(glm::dot(glm::normalize(a), glm::normalize(b))));
-    return glm::degrees(2.0f * std::acos(d));
-}
+using cartest::angleBetween;
 
 // Frame times that differ wildly, to show that a per-frame step does not follow the clock.
 constexpr double kMixedFrames[] = {1.0 / 60.0, 0.2, 0.001, 0.1, 0.03};
