@@ -6,6 +6,16 @@ namespace app::gl {
 
 namespace {
 
+// The compile or link log of a shader or program (by its pair of query functions).
+template <class GetIv, class GetLog>
+std::string infoLog(GLuint object, GetIv getIv, GetLog getLog) {
+    GLint length = 0;
+    getIv(object, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<std::size_t>(length > 1 ? length : 1), '\0');
+    getLog(object, length, nullptr, log.data());
+    return log.c_str();
+}
+
 GLuint compile(GLenum kind, const char* source, std::string_view label, std::string& error) {
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &source, nullptr);
@@ -13,12 +23,8 @@ GLuint compile(GLenum kind, const char* source, std::string_view label, std::str
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        GLint length = 0;
-        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &length);
-        std::string log(static_cast<std::size_t>(length > 1 ? length : 1), '\0');
-        glGetShaderInfoLog(s, length, nullptr, log.data());
         error = std::string(label) + (kind == GL_VERTEX_SHADER ? " vertex" : " fragment") +
-                " shader does not compile: " + log.c_str();
+                " shader does not compile: " + infoLog(s, glGetShaderiv, glGetShaderInfoLog);
         glDeleteShader(s);
         return 0;
     }
@@ -53,11 +59,7 @@ bool Program::build(std::string_view label, const char* vertexSource, const char
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {
-        GLint length = 0;
-        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &length);
-        std::string log(static_cast<std::size_t>(length > 1 ? length : 1), '\0');
-        glGetProgramInfoLog(p, length, nullptr, log.data());
-        error = std::string(label) + " shader program does not link: " + log.c_str();
+        error = std::string(label) + " shader program does not link: " + infoLog(p, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(p);
         return false;
     }
