@@ -1,5 +1,8 @@
 #include "state/Prefs.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/core/Engine.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -17,6 +20,12 @@ void Prefs::set(const FloatKey& k, float v) { store().setFloat(k.name, v); }
 void Prefs::set(const StringKey& k, const std::string& v) { store().setString(k.name, v); }
 bool Prefs::has(const IntKey& k) { return store().hasKey(k.name); }
 bool Prefs::has(const StringKey& k) { return store().hasKey(k.name); }
+int Prefs::addBalance(const IntKey& k, long long amount) {
+    const long long sum = static_cast<long long>(get(k)) + amount;
+    const int clamped = static_cast<int>(std::clamp<long long>(sum, 0, std::numeric_limits<int>::max()));
+    set(k, clamped);
+    return clamped;
+}
 
 int Prefs::starterMode(int mode) { return store().getInt(keys::starterMode(mode), 0); }
 void Prefs::setStarterMode(int mode, int index) { store().setInt(keys::starterMode(mode), index); }

@@ -18,6 +18,9 @@ public:
     static void set(const StringKey& k, const std::string& v);
     static bool has(const IntKey& k);
     static bool has(const StringKey& k);
+    // Adds to a balance (coins, cash, currency) and returns the new value. The sum saturates:
+    // it never passes the largest int and never goes below zero, whatever is stored.
+    static int addBalance(const IntKey& k, long long amount);
 
     // Prefixed keys (see keys::starterMode, levelLock, car, modeLock).
     static int starterMode(int mode);
