@@ -19,7 +19,7 @@ void Component::setEnabled(bool enabled) {
     enabled_ = enabled;
     if (!owner_ || !owner_->activeInHierarchy() || !awoken_) return;
     if (enabled && !enableSent_) {
-        enableSent_ = true;
+        markEnabled();
         onEnable();
     } else if (!enabled && enableSent_) {
         enableSent_ = false;

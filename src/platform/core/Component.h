@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ public:
     // Disabled components get no physics-step, per-frame or late calls; they still get contacts.
     void setEnabled(bool enabled);
     bool isActiveAndEnabled() const;
+    // Counts every enable (of any component, in any scene): a component can only become due for
+    // its first frame through one, so the start pass rescans only when this has moved on.
+    static std::uint64_t enableEpoch() { return enableEpoch_; }
 
     // Timed routines run on this component's object and stop for good when it is deactivated.
     RoutineId startRoutine(Routine routine);
@@ -80,6 +84,11 @@ private:
     bool enableSent_ = false; // onEnable ran and no onDisable since
     bool started_ = false;
     bool pendingDestroy_ = false;
+    inline static std::uint64_t enableEpoch_ = 0;
+    void markEnabled() {
+        enableSent_ = true;
+        ++enableEpoch_;
+    }
 };
 
 } // namespace eng

@@ -112,6 +112,8 @@ void Scene::track(Component* c) {
     if (hooks & kUpdateHook) updateUsers_.push_back(c);
     if (hooks & kLateUpdateHook) lateUsers_.push_back(c);
     unstarted_.push_back(c);
+    for (auto& [type, index] : typeIndex_)
+        if (index.matches(c)) index.members.push_back(c);
 }
 
 void Scene::componentAdded(Component& c) {
@@ -121,7 +123,7 @@ void Scene::componentAdded(Component& c) {
     c.awoken_ = true;
     c.awake();
     if (c.alive() && c.enabled_ && !c.enableSent_ && g.activeInHierarchy()) {
-        c.enableSent_ = true;
+        c.markEnabled();
         c.onEnable();
     }
 }
@@ -136,7 +138,7 @@ void Scene::objectActivated(GameObject& g) {
         }
         if (!g.activeInHierarchy()) return; // the creation call switched its own object off
         if (c->enabled_ && !c->enableSent_) {
-            c->enableSent_ = true;
+            c->markEnabled();
             c->onEnable();
         }
     }
@@ -243,6 +245,8 @@ void Scene::compactLists() {
     const auto dead = [](Component* c) { return !c->alive(); };
     for (auto* list : {&components_, &fixedUsers_, &updateUsers_, &lateUsers_, &unstarted_})
         list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
+    for (auto& [type, index] : typeIndex_)
+        std::erase_if(index.members, dead);
     for (auto& obj : objects_) {
         if (!obj->alive()) continue;
         auto& cs = obj->components_;
@@ -268,6 +272,7 @@ void Scene::clearAll() {
     flushDestroyed();
     objects_.clear();
     for (auto* list : {&components_, &fixedUsers_, &updateUsers_, &lateUsers_, &unstarted_}) list->clear();
+    typeIndex_.clear();
     roots_.clear();
 }
 
@@ -318,6 +323,9 @@ Component* Scene::findComponent(const TypeInfo& type) const {
 }
 
 void Scene::startPending() {
+    // Nothing can have become due since the last pass without an enable.
+    if (startScanEpoch_ == Component::enableEpoch()) return;
+    startScanEpoch_ = Component::enableEpoch();
     // Components made during a start() wait for the next pass, as they would in creation order.
     const std::size_t n = unstarted_.size();
     bool anyStarted = false;

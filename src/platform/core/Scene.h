@@ -1,7 +1,10 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/GameObject.h"
@@ -85,6 +88,20 @@ private:
     void sendDestroy(GameObject& object);
     void compactLists();
     void track(Component* c);
+    // Find-by-type index: for each class asked for, the scene's components of that class (or
+    // derived from it) in creation order, built on the first query and kept up as components come
+    // and go, so a lookup never walks the whole scene.
+    struct TypeIndex {
+        bool (*matches)(const Component*) = nullptr;
+        std::vector<Component*> members;
+    };
+    template <class T>
+    static bool isA(const Component* c) {
+        return dynamic_cast<const T*>(c) != nullptr;
+    }
+    template <class T>
+    const std::vector<Component*>& ofType() const;
+    mutable std::unordered_map<std::type_index, TypeIndex> typeIndex_;
 
     Scheduler& scheduler_;
     std::string name_;
@@ -97,11 +114,23 @@ private:
     std::vector<GameObject*> pendingObjects_;
     std::vector<Component*> pendingComponents_;
     bool componentsDirty_ = false;
+    std::uint64_t startScanEpoch_ = ~std::uint64_t{0};
 };
 
 template <class T>
+const std::vector<Component*>& Scene::ofType() const {
+    auto [it, added] = typeIndex_.try_emplace(std::type_index(typeid(T)));
+    if (added) {
+        it->second.matches = &Scene::isA<T>;
+        for (Component* c : components_)
+            if (isA<T>(c)) it->second.members.push_back(c);
+    }
+    return it->second.members;
+}
+
+template <class T>
 T* Scene::findObjectOfType(bool includeInactive) const {
-    for (Component* c : components_) {
+    for (Component* c : ofType<T>()) {
         if (!c->alive() || (!includeInactive && !c->gameObject().activeInHierarchy())) continue;
         if (auto* t = dynamic_cast<T*>(c)) return t;
     }
@@ -111,7 +140,7 @@ T* Scene::findObjectOfType(bool includeInactive) const {
 template <class T>
 std::vector<T*> Scene::findObjectsOfType(bool includeInactive) const {
     std::vector<T*> out;
-    for (Component* c : components_) {
+    for (Component* c : ofType<T>()) {
         if (!c->alive() || (!includeInactive && !c->gameObject().activeInHierarchy())) continue;
         if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
     }
