@@ -30,7 +30,10 @@ public:
     void setTag(std::string tag) { tag_ = std::move(tag); }
     bool compareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
-    void setLayer(int layer) { layer_ = layer & 31; }
+    void setLayer(int layer) {
+        layer_ = layer & 31;
+        transform_.touched(); // the physics world files colliders by layer
+    }
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }

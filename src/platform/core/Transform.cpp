@@ -31,10 +31,12 @@ Vec3 Transform::lossyScale() const {
 
 void Transform::setPosition(const Vec3& world) {
     localPosition_ = parent_ ? Vec3(parent_->worldToLocal() * Vec4(world, 1.0f)) : world;
+    touched();
 }
 
 void Transform::setRotation(const Quat& world) {
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : glm::normalize(world);
+    touched();
 }
 
 Vec3 Transform::transformPoint(const Vec3& local) const { return Vec3(localToWorld() * Vec4(local, 1.0f)); }
@@ -48,7 +50,7 @@ void Transform::translate(const Vec3& delta, bool worldSpace) {
 void Transform::rotate(const Vec3& eulerDegrees, bool worldSpace) {
     const Quat q = quatFromEuler(eulerDegrees);
     if (worldSpace) setRotation(q * rotation());
-    else localRotation_ = glm::normalize(localRotation_ * q);
+    else setLocalRotation(localRotation_ * q);
 }
 
 void Transform::lookAt(const Vec3& worldTarget, const Vec3& up) {
@@ -60,6 +62,7 @@ void Transform::detachFromParent() {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
+    touched();
 }
 
 void Transform::setParent(Transform* newParent, bool worldPositionStays) {
@@ -71,12 +74,13 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     const bool wasActive = owner_.activeInHierarchy();
     detachFromParent();
     parent_ = newParent;
+    touched();
     if (newParent) newParent->children_.push_back(this);
     if (worldPositionStays) {
         setPosition(p);
         setRotation(r);
         const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1.0f);
-        localScale_ = Vec3(ps.x != 0 ? s.x / ps.x : s.x, ps.y != 0 ? s.y / ps.y : s.y, ps.z != 0 ? s.z / ps.z : s.z);
+        setLocalScale(Vec3(ps.x != 0 ? s.x / ps.x : s.x, ps.y != 0 ? s.y / ps.y : s.y, ps.z != 0 ? s.z / ps.z : s.z));
     }
     owner_.hierarchyChanged(wasActive);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,20 @@ public:
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }
     const Vec3& localScale() const { return localScale_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
-    void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    void setLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        touched();
+    }
+    void setLocalRotation(const Quat& q) {
+        localRotation_ = glm::normalize(q);
+        touched();
+    }
+    void setLocalScale(const Vec3& s) {
+        localScale_ = s;
+        touched();
+    }
     Vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
-    void setLocalEulerAngles(const Vec3& e) { localRotation_ = quatFromEuler(e); }
+    void setLocalEulerAngles(const Vec3& e) { setLocalRotation(quatFromEuler(e)); }
 
     Vec3 position() const;
     Quat rotation() const;
@@ -60,10 +70,19 @@ public:
     int siblingIndex() const;
     bool isChildOf(const Transform& other) const;
 
+    // A change counter for the transforms someone polls (the physics world's static colliders and
+    // their ancestors): any write to a watched transform moves it on, so a poller that sees the
+    // same count knows none of them changed without looking at each.
+    void markWatched() const { watched_ = true; }
+    static std::uint64_t watchedWrites() { return watchedWrites_; }
+
 private:
     friend class Scene;
     friend class GameObject;
     void detachFromParent();
+    void touched() {
+        if (watched_) ++watchedWrites_;
+    }
 
     GameObject& owner_;
     Vec3 localPosition_{0, 0, 0};
@@ -71,6 +90,8 @@ private:
     Vec3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    mutable bool watched_ = false;
+    inline static std::uint64_t watchedWrites_ = 0;
 };
 
 } // namespace eng

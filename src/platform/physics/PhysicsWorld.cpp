@@ -414,9 +414,12 @@ void PhysicsWorld::rebuildLists() {
             const auto first = static_cast<std::uint32_t>(staticLinks_.size());
             const auto& links = c->watch_.links();
             staticLinks_.insert(staticLinks_.end(), links.begin(), links.end());
+            for (const PoseWatch::Link& l : links) l.t->markWatched();
             staticWatch_.push_back({c, &c->gameObject(), c->layer_, first, static_cast<std::uint32_t>(links.size())});
         }
     }
+    // A chain may have moved between its capture and now, before its transforms were watched.
+    staticScanNeeded_ = true;
 }
 
 void PhysicsWorld::removeOwnObject(Collider& c) {
@@ -673,6 +676,13 @@ void PhysicsWorld::syncTransforms() {
     }
     // Static colliders are many: their transforms are fetched ahead, and the ancestors they share
     // (a level's root) are checked once for a run of siblings rather than once per collider.
+    // Nothing of theirs moved unless a watched transform was written since the last scan.
+    if (!staticScanNeeded_ && Transform::watchedWrites() == staticWritesSeen_) {
+        flushChanges();
+        return;
+    }
+    staticScanNeeded_ = false;
+    staticWritesSeen_ = Transform::watchedWrites();
     constexpr std::size_t kAhead = 8;
     const PoseWatch::Link* shared = nullptr; // ancestors of the last run, as that entry recorded them
     std::uint32_t sharedCount = 0;

@@ -187,6 +187,8 @@ private:
     };
     std::vector<StaticWatch> staticWatch_;
     std::vector<PoseWatch::Link> staticLinks_;
+    bool staticScanNeeded_ = true;
+    std::uint64_t staticWritesSeen_ = 0;
     std::vector<std::pair<int, SubstepHook>> substepHooks_;
     int nextHookId_ = 1;
 
