@@ -155,6 +155,10 @@ void AnimationBinder::read(const Slot& s, float out[4]) const {
     case AnimChannel::Field: {
         Component* c = s.component.get();
         if (!c || !s.field) return;
+        if (s.field->getFloats) {
+            s.field->getFloats(c->type().self(c), out);
+            return;
+        }
         const json j = s.field->write(c->type().self(c), nullptr);
         if (j.is_boolean()) out[0] = j.get<bool>() ? 1.0f : 0.0f;
         else if (j.is_number()) out[0] = j.get<float>();
@@ -193,6 +197,10 @@ void AnimationBinder::write(Slot& s, const float in[4], unsigned mask) {
     case AnimChannel::Field: {
         Component* c = s.component.get();
         if (!c || !s.field) return;
+        if (s.field->setFloats) {
+            s.field->setFloats(c->type().self(c), v);
+            return;
+        }
         json j;
         if (s.boolean) j = v[0] != 0.0f;
         else if (s.integer) j = static_cast<int>(std::lround(v[0]));

@@ -148,15 +148,20 @@ void AudioSystem::silence(const AudioSource& source) {
 void AudioSystem::update(double seconds) {
     if (!(seconds > 0.0)) seconds = 0.0;
     if (!AudioListener::pause()) {
-        // A source may stop another from its callbacks in a later version; iterate a copy.
-        const std::vector<AudioSource*> list = sources();
+        // A source may stop another from its callbacks in a later version; iterate a copy (kept
+        // from frame to frame, so a steady frame allocates nothing).
+        static std::vector<AudioSource*> list;
+        list.assign(sources().begin(), sources().end());
         for (AudioSource* s : list) s->advance(seconds);
     }
     publish();
 }
 
 void AudioSystem::publish() {
-    std::vector<MixVoice> next;
+    // The snapshot under construction; after the swap it holds the old one, which is emptied
+    // outside the lock and keeps its room for the next frame.
+    static std::vector<MixVoice> next;
+    next.clear();
     for (const AudioSource* s : sources()) {
         if (s->paused_) continue;
         const float gain = s->mute ? 0.0f : s->volume();
@@ -195,7 +200,8 @@ void AudioSystem::publish() {
         m.voices.swap(next);
         m.listenerPresent = listener;
     }
-    // `next` now holds the old snapshot and frees it outside the lock.
+    // `next` now holds the old snapshot: its sample buffers are released here, outside the lock.
+    next.clear();
 }
 
 std::vector<AudioSystem::Playing> AudioSystem::playing() {

@@ -82,14 +82,15 @@ Engine::~Engine() {
     currentEngine = previous_;
 }
 
-void Engine::addHook(Hook when, HookFn fn) { hooks_.emplace_back(when, std::move(fn)); }
+void Engine::addHook(Hook when, HookFn fn) { hooks_.emplace_back(when, std::make_shared<const HookFn>(std::move(fn))); }
 
 void Engine::runHooks(Hook when) {
-    // A hook may add hooks (an audio source enabled inside a render hook); call a copy.
+    // A hook may add hooks (an audio source enabled inside a render hook), which may move the
+    // list: hold the function by a shared handle while it runs (copying that allocates nothing).
     for (std::size_t i = 0; i < hooks_.size(); ++i) {
         if (hooks_[i].first != when) continue;
-        HookFn fn = hooks_[i].second;
-        fn();
+        const std::shared_ptr<const HookFn> fn = hooks_[i].second;
+        (*fn)();
     }
 }
 

@@ -100,7 +100,7 @@ private:
     std::unique_ptr<AdNetwork> ads_;
     std::unique_ptr<RemoteConfig> remote_;
     std::unique_ptr<AnalyticsLogger> analytics_;
-    std::vector<std::pair<Hook, HookFn>> hooks_;
+    std::vector<std::pair<Hook, std::shared_ptr<const HookFn>>> hooks_;
     std::string pendingLoad_;
     std::string lastLoadError_;
     nlohmann::json renderSettings_;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,42 @@ struct FieldInfo {
     std::function<void(void* self, const json&, RefResolver&)> read;
     std::function<json(const void* self, const RefResolver*)> write;
     std::function<void(void* dst, const void* src, const Remap&)> copy;
+    // Numbers, flags and vectors also read and write as up to four floats, without going through
+    // JSON, for what animates them every frame; empty for every other kind of field.
+    std::function<void(const void* self, float out[4])> getFloats;
+    std::function<void(void* self, const float in[4])> setFloats;
+};
+
+// How a field's value maps onto the four floats of FieldInfo::getFloats/setFloats.
+template <class M>
+struct FloatView {
+    static constexpr bool supported = false;
+};
+template <>
+struct FloatView<bool> {
+    static constexpr bool supported = true;
+    static void get(const bool& v, float out[4]) { out[0] = v ? 1.0f : 0.0f; }
+    static void set(bool& v, const float in[4]) { v = in[0] != 0.0f; }
+};
+template <class M>
+    requires(std::is_arithmetic_v<M> && !std::is_same_v<M, bool>)
+struct FloatView<M> {
+    static constexpr bool supported = true;
+    static void get(const M& v, float out[4]) { out[0] = static_cast<float>(v); }
+    static void set(M& v, const float in[4]) {
+        if constexpr (std::is_integral_v<M>) v = static_cast<M>(std::lround(in[0]));
+        else v = static_cast<M>(in[0]);
+    }
+};
+template <int N>
+struct FloatView<glm::vec<N, float, glm::defaultp>> {
+    static constexpr bool supported = true;
+    static void get(const glm::vec<N, float, glm::defaultp>& v, float out[4]) {
+        for (int i = 0; i < N; ++i) out[i] = v[i];
+    }
+    static void set(glm::vec<N, float, glm::defaultp>& v, const float in[4]) {
+        for (int i = 0; i < N; ++i) v[i] = in[i];
+    }
 };
 
 // A bindable operation: buttons, messages, animation events and delayed calls reach it by name.
@@ -59,6 +96,10 @@ struct Fields {
             d = static_cast<const T*>(src)->*member;
             Codec<M>::remap(d, m);
         };
+        if constexpr (FloatView<M>::supported) {
+            f.getFloats = [member](const void* self, float out[4]) { FloatView<M>::get(static_cast<const T*>(self)->*member, out); };
+            f.setFloats = [member](void* self, const float in[4]) { FloatView<M>::set(static_cast<T*>(self)->*member, in); };
+        }
         fields.push_back(std::move(f));
         return *this;
     }
@@ -96,6 +137,10 @@ struct Fields {
             f.read = [r = bf.read](void* self, const json& j, RefResolver& res) { r(up<B>(self), j, res); };
             f.write = [w = bf.write](const void* self, const RefResolver* res) { return w(up<B>(const_cast<void*>(self)), res); };
             f.copy = [c = bf.copy](void* d, const void* s, const Remap& m) { c(up<B>(d), up<B>(const_cast<void*>(s)), m); };
+            if (bf.getFloats) {
+                f.getFloats = [g = bf.getFloats](const void* self, float out[4]) { g(up<B>(const_cast<void*>(self)), out); };
+                f.setFloats = [st = bf.setFloats](void* self, const float in[4]) { st(up<B>(self), in); };
+            }
             fields.push_back(std::move(f));
         }
         for (auto& [n, o] : base.operations)

@@ -88,6 +88,19 @@ PhysicsWorld::PhysicsWorld() {
     broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
     // Static objects keep their bounds until they are moved; only moving objects are refreshed.
     world_->setForceUpdateAllAabbs(false);
+    // Room for the contacts of a busy step up front, so that a race under way never grows these.
+    constexpr std::size_t kPairs = 256, kPoints = 1024;
+    entries_.reserve(kPairs);
+    entryContacts_.reserve(kPoints);
+    pairs_.reserve(kPairs);
+    nextPairs_.reserve(kPairs);
+    pairContacts_.reserve(kPoints);
+    exitEvents_.reserve(kPairs);
+    enterEvents_.reserve(kPairs);
+    stayEvents_.reserve(kPairs);
+    dispatchExits_.reserve(kPairs);
+    dispatchEnters_.reserve(kPairs);
+    dispatchStays_.reserve(kPairs);
     world_->setGravity(toBt(gravity_));
 }
 
@@ -863,6 +876,7 @@ void PhysicsWorld::gatherContacts(int substep) {
                 // Velocity of b relative to a; body0 is c0's side.
                 e.relativeVelocity = flip ? v0 - v1 : v1 - v0;
                 e.firstContact = static_cast<std::uint32_t>(entryContacts_.size());
+                e.seq = static_cast<std::uint32_t>(entries_.size());
                 entries_.push_back(e);
             }
             if (trigger) continue;
@@ -884,8 +898,10 @@ void PhysicsWorld::gatherContacts(int substep) {
 }
 
 void PhysicsWorld::finishPairs() {
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const ContactEntry& x, const ContactEntry& y) { return x.key < y.key; });
+    // In pair order, arrivals in order within a pair (as a stable sort would, without its buffer).
+    std::sort(entries_.begin(), entries_.end(), [](const ContactEntry& x, const ContactEntry& y) {
+        return x.key < y.key || (x.key == y.key && x.seq < y.seq);
+    });
     nextPairs_.clear();
     pairContacts_.clear();
     for (std::size_t i = 0; i < entries_.size();) {
@@ -1039,9 +1055,18 @@ void PhysicsWorld::dispatchContacts() {
         deliverSide(*survivor, *gone, e.trigger, Phase::Exit, p, false);
     }
     // Callbacks may change the lists (colliders leaving); work on copies and look pairs up again.
-    const auto exits = std::move(exitEvents_);
-    const auto enters = std::move(enterEvents_);
-    const auto stays = std::move(stayEvents_);
+    // The copies are kept lists swapped in and out, so a steady step allocates nothing; a nested
+    // dispatch (not expected) would get lists of its own.
+    const bool nested = dispatching_;
+    dispatching_ = true;
+    std::vector<PairState> ownExits;
+    std::vector<PairKey> ownEnters, ownStays;
+    auto& exits = nested ? ownExits : dispatchExits_;
+    auto& enters = nested ? ownEnters : dispatchEnters_;
+    auto& stays = nested ? ownStays : dispatchStays_;
+    exits.swap(exitEvents_);
+    enters.swap(enterEvents_);
+    stays.swap(stayEvents_);
     exitEvents_.clear();
     enterEvents_.clear();
     stayEvents_.clear();
@@ -1061,6 +1086,10 @@ void PhysicsWorld::dispatchContacts() {
         const PairState copy = *p;
         deliverPair(copy, phase);
     }
+    exits.clear();
+    enters.clear();
+    stays.clear();
+    dispatching_ = nested;
 }
 
 // ---- queries ------------------------------------------------------------------------------------

@@ -123,6 +123,7 @@ private:
         Vec3 relativeVelocity{0.0f};
         Vec3 impulse{0.0f};
         std::uint32_t firstContact = 0, contactCount = 0;
+        std::uint32_t seq = 0; // arrival order, which breaks ties in the sort by pair
     };
     struct PendingExit {
         Ref<Collider> gone;
@@ -200,6 +201,9 @@ private:
     std::vector<PairState> exitEvents_;
     std::vector<PairKey> enterEvents_;
     std::vector<PairKey> stayEvents_;
+    std::vector<PairState> dispatchExits_;
+    std::vector<PairKey> dispatchEnters_, dispatchStays_;
+    bool dispatching_ = false;
     std::vector<PendingExit> pendingExits_;
     struct Scratch {
         std::vector<Component*> recipients;
