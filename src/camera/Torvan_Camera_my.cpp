@@ -483,8 +483,9 @@ bool Torvan_Camera_my::occlusionHit(const Vec3& from, int layerMask, Vec3& point
     const float length = glm::length(d);
     if (!(length > 1e-4f)) return false;
     const eng::Transform* car = playerCar ? &playerCar->transform() : nullptr;
-    for (const eng::RaycastHit& hit :
-         eng::Physics::raycastAll(from, d / length, length, layerMask, eng::QueryTriggers::Ignore)) {
+    if (occlusionHits_.capacity() == 0) occlusionHits_.reserve(16); // once, on the first test
+    eng::Physics::raycastAll(from, d / length, length, occlusionHits_, layerMask, eng::QueryTriggers::Ignore);
+    for (const eng::RaycastHit& hit : occlusionHits_) {
         if (!hit.collider || hit.collider->isTrigger()) continue;
         if (car && hit.transform() && hit.transform()->isChildOf(*car)) continue;
         point = hit.point;

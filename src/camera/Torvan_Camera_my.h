@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "camera/CameraEvent.h"
 #include "platform/core/Component.h"
@@ -8,6 +9,7 @@
 #include "platform/core/Ref.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/physics/Collision.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/vehicle/VehicleCameraMount.h"
@@ -167,4 +169,5 @@ protected:
 
 private:
     int collisionListener_ = 0;
+    mutable std::vector<eng::RaycastHit> occlusionHits_; // kept between frames: no allocation per test
 };

@@ -28,6 +28,11 @@ std::vector<RaycastHit> Physics::raycastAll(const Vec3& origin, const Vec3& dire
     return world().raycastAll(origin, direction, maxDistance, layerMask, triggers);
 }
 
+void Physics::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::vector<RaycastHit>& out,
+                         int layerMask, QueryTriggers triggers) {
+    world().raycastAll(origin, direction, maxDistance, out, layerMask, triggers);
+}
+
 bool Physics::linecast(const Vec3& start, const Vec3& end, RaycastHit& hit, int layerMask, QueryTriggers triggers) {
     return world().raycast(start, end - start, &hit, glm::length(end - start), layerMask, triggers);
 }

@@ -41,6 +41,9 @@ public:
     // Every hit along the ray, nearest first.
     static std::vector<RaycastHit> raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
                                               int layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore);
+    // The same into a list the caller keeps (no allocation once it has room).
+    static void raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::vector<RaycastHit>& out,
+                           int layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore);
     static bool linecast(const Vec3& start, const Vec3& end, RaycastHit& hit, int layerMask = kAllLayers,
                          QueryTriggers triggers = QueryTriggers::Ignore);
     static bool linecast(const Vec3& start, const Vec3& end, int layerMask = kAllLayers,

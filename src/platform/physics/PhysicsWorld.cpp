@@ -101,6 +101,7 @@ PhysicsWorld::PhysicsWorld() {
     dispatchExits_.reserve(kPairs);
     dispatchEnters_.reserve(kPairs);
     dispatchStays_.reserve(kPairs);
+    rayScratch_.reserve(64);
     world_->setGravity(toBt(gravity_));
 }
 
@@ -1176,7 +1177,7 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit
 namespace {
 
 struct AllRay : btCollisionWorld::RayResultCallback {
-    explicit AllRay(QueryFilter f) : filter(f) {}
+    AllRay(QueryFilter f, std::vector<PhysicsWorld::RayHit>& out) : filter(f), hits(out) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.admits(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         Collider* c = nullptr;
@@ -1184,53 +1185,56 @@ struct AllRay : btCollisionWorld::RayResultCallback {
         m_collisionObject = r.m_collisionObject;
         const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        hits.push_back({c, r.m_collisionObject, r.m_hitFraction, n});
+        hits.push_back({c, r.m_collisionObject, r.m_hitFraction, toVec3(n)});
         return m_closestHitFraction; // keep going: every hit
     }
-    struct Hit {
-        Collider* collider;
-        const btCollisionObject* object;
-        btScalar fraction;
-        btVector3 normal;
-    };
     QueryFilter filter;
-    std::vector<Hit> hits;
+    std::vector<PhysicsWorld::RayHit>& hits;
 };
 
 } // namespace
 
 std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask,
                                                  QueryTriggers triggers, const Rigidbody* ignore) {
-    flushChanges();
     std::vector<RaycastHit> out;
+    raycastAll(origin, direction, maxDistance, out, layerMask, triggers, ignore);
+    return out;
+}
+
+void PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::vector<RaycastHit>& out,
+                              int layerMask, QueryTriggers triggers, const Rigidbody* ignore) {
+    flushChanges();
+    out.clear();
     const float len = glm::length(direction);
-    if (!(len > 0.0f) || !(maxDistance > 0.0f)) return out;
+    if (!(len > 0.0f) || !(maxDistance > 0.0f)) return;
     const Vec3 dir = direction / len;
     const float dist = std::min(maxDistance, kMaxRayLength);
+    rayScratch_.clear();
     AllRay cb(QueryFilter{*this, layerMask, triggers == QueryTriggers::Collide,
-                                        ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr, &PhysicsWorld::queryAccepts});
+                          ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr, &PhysicsWorld::queryAccepts},
+              rayScratch_);
     // Both ray tests (see raycast); a collider found by both counts once, at the convex-cast hit.
     cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     world_->rayTest(toBt(origin), toBt(origin + dir * dist), cb);
-    const std::size_t firstPass = cb.hits.size();
+    const std::size_t firstPass = rayScratch_.size();
     cb.m_flags &= ~static_cast<unsigned>(btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest);
     world_->rayTest(toBt(origin), toBt(origin + dir * dist), cb);
-    for (std::size_t i = firstPass; i < cb.hits.size(); ++i)
+    for (std::size_t i = firstPass; i < rayScratch_.size(); ++i)
         for (std::size_t j = 0; j < firstPass; ++j)
-            if (cb.hits[j].collider == cb.hits[i].collider) { cb.hits[i].collider = nullptr; break; }
-    for (const auto& h : cb.hits) {
+            if (rayScratch_[j].collider == rayScratch_[i].collider) { rayScratch_[i].collider = nullptr; break; }
+    for (const RayHit& h : rayScratch_) {
         if (!h.collider) continue;
         RaycastHit r;
         r.distance = h.fraction * dist;
         r.point = origin + dir * r.distance;
-        const Vec3 n = toVec3(h.normal);
-        r.normal = glm::length(n) > 0 ? glm::normalize(n) : n;
+        r.normal = glm::length(h.normal) > 0 ? glm::normalize(h.normal) : h.normal;
         r.collider = h.collider;
         r.rigidbody = rigidbodyOf(h.object);
-        out.push_back(r);
+        // Nearest first, equal distances in the order found (an insertion sort: a ray meets few).
+        auto at = out.end();
+        while (at != out.begin() && (at - 1)->distance > r.distance) --at;
+        out.insert(at, r);
     }
-    std::stable_sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
-    return out;
 }
 
 namespace {

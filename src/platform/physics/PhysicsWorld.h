@@ -66,6 +66,17 @@ public:
                                        int layerMask = Physics::kAllLayers,
                                        QueryTriggers triggers = QueryTriggers::Ignore,
                                        const Rigidbody* ignore = nullptr);
+    // The same into a list the caller keeps, so a query made every frame allocates nothing.
+    void raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::vector<RaycastHit>& out,
+                    int layerMask = Physics::kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore,
+                    const Rigidbody* ignore = nullptr);
+    // One hit of a ray test as it comes, before sorting (the world's own scratch list).
+    struct RayHit {
+        Collider* collider;
+        const btCollisionObject* object;
+        float fraction;
+        Vec3 normal;
+    };
     bool sphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit* hit, float maxDistance,
                     int layerMask = Physics::kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore,
                     const Rigidbody* ignore = nullptr);
@@ -204,6 +215,7 @@ private:
     std::vector<PairState> dispatchExits_;
     std::vector<PairKey> dispatchEnters_, dispatchStays_;
     bool dispatching_ = false;
+    std::vector<RayHit> rayScratch_;
     std::vector<PendingExit> pendingExits_;
     struct Scratch {
         std::vector<Component*> recipients;
