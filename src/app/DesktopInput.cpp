@@ -17,7 +17,9 @@ constexpr const char* kNames[DesktopInput::kKeyCount] = {
     "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R",
     "S", "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
     "Space", "Escape", "Return", "LeftShift", "RightShift", "LeftArrow", "RightArrow", "UpArrow", "DownArrow",
-    "Tab", "F11"};
+    "Tab", "F11",
+    // The controller's menu keys: A (submit), B (back) and the four directions.
+    "PadA", "PadB", "PadUp", "PadDown", "PadLeft", "PadRight"};
 
 int indexOf(const char* name) {
     for (int i = 0; i < DesktopInput::kKeyCount; ++i)
@@ -161,6 +163,7 @@ void DesktopInput::update() {
         const float throttle = triggerValue(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
         const float brake = triggerValue(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
         const float steer = stickValue(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_LEFTX));
+        const float stickY = stickValue(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_LEFTY)); // down is positive
         // With several controllers plugged in, whichever is pushed furthest drives.
         axes.connected = true;
         axes.throttle = std::max(axes.throttle, throttle);
@@ -172,6 +175,10 @@ void DesktopInput::update() {
         axes.pause |= button(SDL_CONTROLLER_BUTTON_START);
         axes.camera |= button(SDL_CONTROLLER_BUTTON_Y);
         axes.lookBack |= button(SDL_CONTROLLER_BUTTON_X);
+        axes.up |= button(SDL_CONTROLLER_BUTTON_DPAD_UP) || stickY < -kDigitalThreshold;
+        axes.down |= button(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || stickY > kDigitalThreshold;
+        axes.left |= button(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || steer < -kDigitalThreshold;
+        axes.right |= button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || steer > kDigitalThreshold;
         if (button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)) axes.steer = -1.0f;
         if (button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) axes.steer = 1.0f;
         if (button(SDL_CONTROLLER_BUTTON_DPAD_UP)) axes.throttle = 1.0f;
@@ -189,6 +196,13 @@ void DesktopInput::update() {
     setKey("Escape", Pad, axes.pause);
     setKey("C", Pad, axes.camera);
     setKey("B", Pad, axes.lookBack);
+    // Menus read these (the driving keys above stay as they are in a race).
+    setKey("PadA", Pad, axes.nitro);
+    setKey("PadB", Pad, axes.handbrake);
+    setKey("PadUp", Pad, axes.up);
+    setKey("PadDown", Pad, axes.down);
+    setKey("PadLeft", Pad, axes.left);
+    setKey("PadRight", Pad, axes.right);
 }
 
 void DesktopInput::releaseAll() {

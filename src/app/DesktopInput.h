@@ -20,6 +20,8 @@ struct GamepadAxes {
     bool pause = false;    // start
     bool camera = false;   // north face button (Y / triangle): next camera
     bool lookBack = false; // west face button (X / square)
+    // Menu directions: d-pad or left stick pushed past half way.
+    bool up = false, down = false, left = false, right = false;
 
     static GamepadAxes& current() {
         static GamepadAxes state;
@@ -56,7 +58,7 @@ public:
     int controllerCount() const { return static_cast<int>(controllers_.size()); }
 
     // The engine key names this back end reports, in a fixed order.
-    static constexpr int kKeyCount = 47;
+    static constexpr int kKeyCount = 53;
     static const char* const* keyNames();
 
 private:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "app/DesktopInput.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/core/TypeRegistry.h"
@@ -15,6 +16,8 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/QualitySettings.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FocusNavigation.h"
+#include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 #include "platform/vehicle/Autopilot.h"
 #include "platform/vehicle/VehicleAI.h"
@@ -277,12 +280,28 @@ void Driver::addCoreCommands() {
     });
     addCommand("events", [this](const json&) -> json { return {{"events", engine_.analytics().events()}}; });
     addCommand("resources", [this](const json&) -> json { return {{"loaded", engine_.resources().loadedSinceSceneStart()}}; });
-    addCommand("key", [](const json& cmd) -> json {
+    addCommand("key", [this](const json& cmd) -> json {
         const std::string key = needString(cmd, "key");
-        const json& down = need(cmd, "down");
-        if (!down.is_boolean()) throw CommandError("\"down\" must be true or false");
-        eng::Input::setKey(key, down.get<bool>());
-        return {};
+        const char* const* names = DesktopInput::keyNames();
+        if (std::find(names, names + DesktopInput::kKeyCount, key) == names + DesktopInput::kKeyCount)
+            throw CommandError("unknown key \"" + key + "\"");
+        if (!cmd.contains("down")) {
+            // A tap: down for one frame, then up for one, as a quick press would come.
+            eng::Input::setKey(key, true);
+            runFrames(1);
+            eng::Input::setKey(key, false);
+            runFrames(1);
+        } else {
+            const json& down = cmd["down"];
+            if (!down.is_boolean()) throw CommandError("\"down\" must be true or false");
+            eng::Input::setKey(key, down.get<bool>());
+        }
+        const eng::Selectable* f = eng::FocusNavigation::focused();
+        return {{"focus", f ? json(f->gameObject().path()) : json(nullptr)}};
+    });
+    addCommand("focus", [](const json&) -> json {
+        const eng::Selectable* f = eng::FocusNavigation::focused();
+        return {{"focus", f ? json(f->gameObject().path()) : json(nullptr)}, {"visible", eng::FocusNavigation::ringVisible()}};
     });
     addCommand("move", [this](const json& cmd) -> json {
         eng::GameObject* g = findObject(cmd);

@@ -17,6 +17,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/FocusNavigation.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Scrollbar.h"
 #include "platform/ui/Selectable.h"
@@ -325,6 +326,7 @@ void UiRenderer::drag(Pointer& ptr, Vec2 screen) {
 }
 
 void UiRenderer::pointerDown(const eng::Scene& scene, int id, Vec2 p, Vec2 screen) {
+    eng::FocusNavigation::pointerUsed(); // the keyboard's ring gives way to the pointer
     Pointer& ptr = pointer(id);
     ptr.down = true;
     ptr.position = p;
@@ -455,6 +457,7 @@ void UiRenderer::draw(const eng::Scene& scene, int width, int height, double dt)
     if (open_ && !open_->isUsable()) open_.reset();
     for (eng::Widget* w : eng::Widget::drawOrder(scene)) drawWidget(list, *w, screen);
     ImDrawList& top = *ImGui::GetForegroundDrawList();
+    if (eng::FocusNavigation::ringVisible()) drawFocusRing(top, *eng::FocusNavigation::focused(), screen);
     if (open_) drawDropdownList(top, screen);
     if (noticeLeft_ > 0.0) {
         noticeLeft_ -= dt;
@@ -661,6 +664,17 @@ void UiRenderer::drawDropdownList(ImDrawList& list, Vec2 screen) {
         drawTextBlock(list, d->options[static_cast<std::size_t>(i)].c_str(), px, false,
                       static_cast<int>(eng::Text::Alignment::MiddleLeft), inner, toU32(Vec4(0.2f, 0.2f, 0.2f, alpha)), H);
     }
+}
+
+void UiRenderer::drawFocusRing(ImDrawList& list, const eng::Selectable& s, Vec2 screen) {
+    const ScreenRect r = s.screenRect(screen);
+    const float px = std::max(2.0f, screen.y / 240.0f);
+    const float gap = px * 1.5f;
+    const ImVec2 a = topLeft(r, screen.y), b = bottomRight(r, screen.y);
+    const ImVec2 ra(a.x - gap, a.y - gap), rb(b.x + gap, b.y + gap);
+    // A dark edge under a bright one, so the ring shows over light and dark pictures alike.
+    list.AddRect(ra, rb, toU32(Vec4(0.05f, 0.05f, 0.1f, 0.9f)), gap * 2.0f, 0, px * 2.5f);
+    list.AddRect(ra, rb, toU32(Vec4(1.0f, 0.82f, 0.1f, 1.0f)), gap * 2.0f, 0, px * 1.5f);
 }
 
 void UiRenderer::drawNotice(ImDrawList& list, Vec2 screen) {

@@ -107,6 +107,8 @@ private:
                        const eng::ScreenRect& r, unsigned color, float height);
     void drawDropdownList(ImDrawList& list, eng::Vec2 screen);
     void drawNotice(ImDrawList& list, eng::Vec2 screen);
+    // Where the keyboard or controller focus is.
+    void drawFocusRing(ImDrawList& list, const eng::Selectable& s, eng::Vec2 screen);
     ImFont* fontFor(float pixelSize, bool bold) const;
 
     ImGuiContext* context_ = nullptr;

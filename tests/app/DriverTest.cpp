@@ -111,16 +111,17 @@ TEST(DriverCommands, AnswersCoreCommandsOnARealScene) {
 TEST_F(DriverTest, BadCommandsGetClearErrorsAndTheDriverGoesOn) {
     DriverRun r = run({json("this is not json"), {{"cmd", "fly"}}, {{"cmd", "load"}, {"scene", "BadRef"}},
                  {{"cmd", "field"}, {"component", "Nope"}, {"name", "x"}}, {{"cmd", "run"}, {"seconds", -1}},
-                 {{"cmd", "set"}, {"key", "K"}}, {{"cmd", "get"}, {"key", "K"}}});
+                 {{"cmd", "set"}, {"key", "K"}}, {{"cmd", "key"}, {"key", "Enter"}}, {{"cmd", "get"}, {"key", "K"}}});
     ASSERT_EQ(r.exitCode, 0);
-    ASSERT_EQ(r.answers.size(), 7u);
-    for (std::size_t i = 0; i < 6; ++i) {
+    ASSERT_EQ(r.answers.size(), 8u);
+    for (std::size_t i = 0; i < 7; ++i) {
         EXPECT_FALSE(r.answers[i]["ok"].get<bool>()) << i;
         EXPECT_FALSE(r.answers[i]["error"].get<std::string>().empty());
     }
     EXPECT_NE(r.answers[1]["error"].get<std::string>().find("fly"), std::string::npos);
     EXPECT_NE(r.answers[2]["error"].get<std::string>().find("BadRef.json"), std::string::npos);
-    EXPECT_TRUE(r.answers[6]["absent"].get<bool>());
+    EXPECT_NE(r.answers[6]["error"].get<std::string>().find("Enter"), std::string::npos);
+    EXPECT_TRUE(r.answers[7]["absent"].get<bool>());
 }
 
 // The headless program plays the race as the window does: the car comes out, the countdown runs,

@@ -13,6 +13,7 @@
 #include "platform/render/QualitySettings.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/Shader.h"
+#include "platform/ui/FocusNavigation.h"
 #include "platform/vehicle/VehicleInputOverride.h"
 #include "platform/vehicle/VehicleSettings.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -50,6 +51,7 @@ Engine::Engine(Config config) : config_(std::move(config)) {
     Application::reset();
     QualitySettings::reset();
     AudioSystem::reset();
+    FocusNavigation::reset();
     Shader::clearGlobals();
     VehicleSettings::reset();
     VehicleInputOverride::clear();
