@@ -386,6 +386,14 @@ TEST_F(DriverTest, ASecondProgramOnTheSameDataDirectoryIsRefused) {
     ASSERT_EQ(second.answers.size(), 1u);
     EXPECT_FALSE(second.answers[0].value("ok", true));
 
+    // The window refuses too, before it opens one (a player sees it in a message box).
+    const std::string window = std::string("'") + SKYRAMP_BINARY + "' --data-dir '" + data.string() + "' --script /dev/null 2>'" +
+                               (dir / "window.err").string() + "'";
+    const int status = std::system(window.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 3);
+    std::ifstream windowErr(dir / "window.err");
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(windowErr), {}).find("already running"), std::string::npos);
+
     std::fputs(R"({"cmd":"set","key":"Coins","int":2100})" "\n" R"({"cmd":"quit"})" "\n", a);
     EXPECT_EQ(::pclose(a), 0);
     // The lock went with the first program: a third one starts and finds the first's coins.

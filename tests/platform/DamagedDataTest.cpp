@@ -115,6 +115,24 @@ TEST_F(DamagedDataTest, EachDamagedSceneOrPrefabGetsOneClearError) {
     }
 }
 
+// A level set is such a record: one with a number past double range must not stop the game.
+TEST_F(DamagedDataTest, ADamagedRecordIsReportedAndNotLoaded) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"type": "TestSet", "fields": {"weight": 1e400}})", "number overflow"},
+        {R"({"type": "TestSet", "fields": {"weight": 1e39}})", "out of range for a 32-bit float"},
+    };
+    int n = 0;
+    for (const auto& [text, problem] : cases) {
+        const std::string name = "Set" + std::to_string(n++);
+        write(assets_ / "resources" / (name + ".json"), text);
+        eng::LogCapture log;
+        EXPECT_EQ(engine_->resources().load(name), nullptr);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].text.find(name + ".json"), std::string::npos) << log.lines()[0].text;
+        EXPECT_NE(log.lines()[0].text.find(problem), std::string::npos) << log.lines()[0].text;
+    }
+}
+
 TEST_F(DamagedDataTest, SceneAndResourceNamesTheFileSystemRefusesAreReportedNotThrown) {
     const std::string longName(300, 'y');
     EXPECT_FALSE(engine_->loadSceneNow(longName));
