@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <system_error>
 
 namespace app {
 
@@ -62,7 +63,11 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
         } else if (a == "--assets") {
             auto v = value("a directory");
             if (!v) return std::nullopt;
-            if (!std::filesystem::is_directory(*v)) { error = "--assets: \"" + *v + "\" is not a directory"; return std::nullopt; }
+            std::error_code ec; // names the file system refuses (a part over 255 bytes) are not directories either
+            if (!std::filesystem::is_directory(*v, ec)) {
+                error = "--assets: \"" + *v + "\" is not a directory" + (ec ? " (" + ec.message() + ")" : "");
+                return std::nullopt;
+            }
             c.assetDir = *v;
         } else if (a == "--seed") {
             auto v = value("a whole number");

@@ -15,6 +15,7 @@
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSettings.h"
+#include "platform/store/KeyValueStore.h"
 
 namespace app {
 
@@ -327,10 +328,18 @@ bool DesktopApp::frame(double dt) {
     drewThisFrame_ = false;
     if (focused_) engine_->frame(dt);
     if (!window_.isOpen()) return false; // closed from inside the frame
+    warnWhileUnsaved();
     // A paused game (or an engine without the render step) is still drawn as it stands.
     if (!drewThisFrame_) draw(dt);
     if (renderingEnabled_) present();
     return !quit_ && !engine_->quitRequested();
+}
+
+// The store retries a failed save at the end of every frame, keeping the old file whole; until
+// one succeeds the player is told (the log has the reason).
+void DesktopApp::warnWhileUnsaved() {
+    const eng::KeyValueStore& store = engine_->store();
+    if (store.dirty() && !store.saveProblem().empty()) ui_.showNotice(kUnsavedNotice, 1.0);
 }
 
 int DesktopApp::runLoop() {

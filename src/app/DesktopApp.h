@@ -85,6 +85,9 @@ public:
     DesktopInput& input() { return input_; }
     AudioOutput& audio() { return audio_; }
 
+    // Shown while progress cannot be saved.
+    static constexpr const char* kUnsavedNotice = "Progress could not be saved - retrying";
+
     // Focus changes as the window system reports them (public so tests can play them through).
     void focusChanged(bool focused);
 
@@ -94,6 +97,7 @@ private:
     void draw(double dt);
     void present();
     void saveSettings();
+    void warnWhileUnsaved();
     eng::Vec2 toPixels(float windowX, float windowY) const;
     int fingerPointer(std::int64_t fingerId, bool create);
 

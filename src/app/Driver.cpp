@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
+#include <limits>
 
 #include "app/DesktopInput.h"
 #include "platform/core/Log.h"
@@ -29,6 +31,8 @@
 #include "platform/services/AnalyticsLogger.h"
 #include "platform/services/RemoteConfig.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/util/DataFile.h"
+#include "platform/util/Utf8.h"
 #include "race/BuildLevel.h"
 
 namespace app {
@@ -124,11 +128,8 @@ void Driver::addCommand(const std::string& name, Handler handler) { commands_[na
 
 json Driver::executeLine(const std::string& line) {
     json cmd;
-    try {
-        cmd = json::parse(line);
-    } catch (const json::parse_error& e) {
-        return {{"ok", false}, {"error", std::string("not a JSON command: ") + e.what()}};
-    }
+    std::string problem;
+    if (!eng::parseJson(line, cmd, problem)) return {{"ok", false}, {"error", "not a JSON command: " + problem}};
     return execute(cmd);
 }
 
@@ -143,7 +144,8 @@ json Driver::execute(const json& cmd) {
         answer["ok"] = true;
         return answer;
     } catch (const std::exception& e) {
-        return {{"ok", false}, {"error", e.what()}};
+        // Errors quote names and paths from outside, which need not be UTF-8.
+        return {{"ok", false}, {"error", eng::validUtf8(e.what())}};
     }
 }
 
@@ -151,7 +153,8 @@ int Driver::serve(std::istream& in, std::ostream& out) {
     std::string line;
     while (!quit_ && std::getline(in, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        out << executeLine(line).dump() << '\n' << std::flush;
+        // Whatever a handler put in its answer, the line stays valid UTF-8 JSON.
+        out << executeLine(line).dump(-1, ' ', false, json::error_handler_t::replace) << '\n' << std::flush;
         if (engine_.quitRequested()) break;
     }
     return 0;
@@ -196,15 +199,22 @@ void Driver::addCoreCommands() {
         return {{"scene", engine_.scene().name()}};
     });
     addCommand("run", [this](const json& cmd) -> json {
+        // One command runs at most a game day, so that a typo cannot run for ever.
+        const long maxFrames = std::lround(kMaxRunSeconds / dt_);
         long frames = 0;
         if (cmd.contains("frames")) {
             const json& f = cmd["frames"];
-            if (!f.is_number_integer() || f.get<long>() < 0) throw CommandError("\"frames\" must be a whole number >= 0");
+            if (!f.is_number_integer() || (!f.is_number_unsigned() && f.get<std::int64_t>() < 0) ||
+                f.get<double>() > static_cast<double>(maxFrames))
+                throw CommandError("\"frames\" must be a whole number from 0 to " + std::to_string(maxFrames) +
+                                   " (one game day)");
             frames = f.get<long>();
         } else {
             const json& s = need(cmd, "seconds");
-            if (!s.is_number() || s.get<double>() < 0) throw CommandError("\"seconds\" must be a number >= 0");
-            frames = std::lround(s.get<double>() / dt_);
+            if (!s.is_number() || !(s.get<double>() >= 0.0 && s.get<double>() <= kMaxRunSeconds))
+                throw CommandError("\"seconds\" must be a number from 0 to " + std::to_string(static_cast<int>(kMaxRunSeconds)) +
+                                   " (one game day)");
+            frames = std::min(maxFrames, std::lround(s.get<double>() / dt_));
         }
         runFrames(frames);
         const auto& t = eng::Time::state();
@@ -213,19 +223,30 @@ void Driver::addCoreCommands() {
     addCommand("set", [this](const json& cmd) -> json {
         const std::string key = needString(cmd, "key");
         auto& store = engine_.store();
+        // The store keeps 32-bit values: anything outside their range is refused, not wrapped.
         if (cmd.contains("int")) {
-            if (!cmd["int"].is_number_integer()) throw CommandError("\"int\" must be a whole number");
-            store.setInt(key, cmd["int"].get<int>());
+            const json& v = cmd["int"];
+            const bool fits = v.is_number_unsigned()  ? v.get<std::uint64_t>() <= std::numeric_limits<int>::max()
+                              : v.is_number_integer() ? v.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                                            v.get<std::int64_t>() <= std::numeric_limits<int>::max()
+                                                      : false;
+            if (!fits)
+                throw CommandError("\"int\" must be a whole number from -2147483648 to 2147483647, not " + v.dump());
+            store.setInt(key, v.get<int>());
         } else if (cmd.contains("float")) {
-            if (!cmd["float"].is_number()) throw CommandError("\"float\" must be a number");
-            store.setFloat(key, cmd["float"].get<float>());
+            const json& v = cmd["float"];
+            if (!v.is_number() || !(std::fabs(v.get<double>()) <= std::numeric_limits<float>::max()))
+                throw CommandError("\"float\" must be a number within the 32-bit float range, not " + v.dump());
+            store.setFloat(key, v.get<float>());
         } else if (cmd.contains("string")) {
             if (!cmd["string"].is_string()) throw CommandError("\"string\" must be a string");
             store.setString(key, cmd["string"].get<std::string>());
         } else {
             throw CommandError("give one of \"int\", \"float\" or \"string\"");
         }
-        store.flush();
+        if (!store.flush())
+            throw CommandError("\"" + key + "\" is set for this run but could not be saved: " + store.saveProblem() +
+                               "; saving is retried at the end of every frame");
         return {};
     });
     addCommand("get", [this](const json& cmd) -> json {

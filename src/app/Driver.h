@@ -21,6 +21,8 @@ public:
     using Handler = std::function<json(const json& cmd)>;
 
     Driver(eng::Engine& engine, double frameTime, FrameRunner runFrame);
+    // The most game time one "run" command may ask for: a day.
+    static constexpr double kMaxRunSeconds = 86400.0;
 
     // Answers one command; never throws.
     json execute(const json& cmd);

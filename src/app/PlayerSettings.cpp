@@ -2,8 +2,9 @@
 
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include "platform/util/DataFile.h"
 
 namespace app {
 
@@ -50,19 +51,14 @@ bool readBool(const json& j, const char* key, bool& out, bool& present, std::str
 
 PlayerSettings::LoadResult PlayerSettings::load(const std::filesystem::path& file, std::string& error) {
     error.clear();
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return LoadResult::Missing;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be read";
+    json j;
+    std::string problem;
+    switch (eng::readJsonFile(file, j, problem)) {
+    case eng::FileRead::Missing: return LoadResult::Missing;
+    case eng::FileRead::Bad:
+        error = file.string() + ": " + problem;
         return LoadResult::Malformed;
-    }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    json j = json::parse(buffer.str(), nullptr, false);
-    if (j.is_discarded()) {
-        error = file.string() + ": not valid JSON";
-        return LoadResult::Malformed;
+    case eng::FileRead::Ok: break;
     }
     if (!j.is_object()) {
         error = file.string() + ": expected an object of settings";

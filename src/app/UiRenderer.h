@@ -61,6 +61,8 @@ public:
 
     // A short message over the game (the share sheet), for `seconds` of real time.
     void showNotice(std::string text, double seconds = 4.0);
+    // The notice on screen now, or "".
+    std::string visibleNotice() const { return noticeLeft_ > 0.0 ? notice_ : std::string(); }
 
     // The drop-down whose list is open, or null, and where its option rows lie.
     const eng::Dropdown* openDropdown() const { return open_.get(); }

@@ -5,12 +5,17 @@
 
 #include <fstream>
 
+#include <SDL.h>
+#include <nlohmann/json.hpp>
+
 #include "app/CommandLine.h"
 #include "app/DesktopApp.h"
 #include "app/Driver.h"
 #include "app/StartStep.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/store/DataDirLock.h"
+#include "platform/util/Utf8.h"
 
 namespace {
 
@@ -103,6 +108,20 @@ int main(int argc, char** argv) {
     if (cl->version) {
         std::printf("skyramp %s\n", SKYRAMP_VERSION);
         return 0;
+    }
+    // Taken before anything is read, so a second instance cannot even move a file aside.
+    eng::DataDirLock lock;
+    if (!lock.acquire(cl->dataDir, error)) {
+        std::fprintf(stderr, "skyramp: %s\n", error.c_str());
+        if (cl->headless) {
+            // The driver's client reads answers: it gets this one instead of a silent end.
+            const nlohmann::json answer = {{"ok", false}, {"error", eng::validUtf8(error)}};
+            std::cout << answer.dump() << std::endl;
+        } else if (cl->script.empty()) {
+            // A player who started the game from a menu sees no terminal.
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "skyramp", eng::validUtf8(error).c_str(), nullptr);
+        }
+        return 3;
     }
     if (cl->headless) return runHeadless(*cl);
     return runWindow(*cl);

@@ -1,5 +1,6 @@
 #include "race/GameManager.h"
 
+#include <limits>
 #include <array>
 #include <string>
 
@@ -285,7 +286,7 @@ void GameManager::startFtnCall() {
 
     const int mode = Prefs::get(keys::ModeIs);
     const int index = levelIndex();
-    if (levelNo) levelNo->setText("LEVEL " + std::to_string(index + 1));
+    if (levelNo) levelNo->setText(levelLabel(mode, index));
 
     std::string prefix;
     auto musicChangeInteractable = [this](bool on) {
@@ -547,6 +548,14 @@ int GameManager::levelCount(int mode) {
     if (mode >= 1 && mode <= 3) return 20;
     if (mode == 4) return 10;
     return 0;
+}
+
+// The level number is the index plus one. A stored index no level of the mode has (a damaged
+// store) shows no number rather than a wrapped or negative one.
+std::string GameManager::levelLabel(int mode, int index) {
+    const int count = levelCount(mode);
+    if (index < 0 || (count > 0 && index >= count)) return "LEVEL";
+    return "LEVEL " + std::to_string(index == std::numeric_limits<int>::max() ? index : index + 1);
 }
 
 namespace {

@@ -159,6 +159,7 @@ public:
     static constexpr double kUnlockHold = 2.0;     // navigation held after a mode unlock
     // Levels of a mode: 20 in modes 1 to 3, 10 in mode 4, none elsewhere.
     static int levelCount(int mode);
+    static std::string levelLabel(int mode, int index); // "LEVEL 3"
     static constexpr const char* kRaceScene = "Levels";
     static constexpr const char* kLevelSelectionScene = "LevelsSelection";
     static constexpr const char* kNoVideoToast = "Video Not Found!";

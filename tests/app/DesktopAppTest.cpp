@@ -608,4 +608,33 @@ TEST_F(DesktopAppTest, ABrokenSettingsFileIsKeptAsideAndScreenshotErrorsSayWhy) 
     EXPECT_NE(error.find("/proc/skyramp/none.png"), std::string::npos) << error;
 }
 
+// A save that fails (here: something in the way of its temporary file) is shown to the player
+// and retried at every save point, and the notice goes once a save works again.
+TEST_F(DesktopAppTest, AFailedSaveIsShownAndRetriedUntilItWorks) {
+    engine.reset();
+    eng::Engine::Config config;
+    config.dataDir = dir_ / "data";
+    engine = std::make_unique<eng::Engine>(config);
+    buildScene();
+    open();
+    engine->store().setInt("Coins", 2100);
+    run(1);
+    EXPECT_EQ(desktop.ui().visibleNotice(), "");
+    std::filesystem::create_directories(config.dataDir / "store.json.tmp" / "blocker");
+    engine->store().setInt("Coins", 100);
+    run(3);
+    EXPECT_EQ(desktop.ui().visibleNotice(), app::DesktopApp::kUnsavedNotice);
+    auto onDisk = [&] {
+        std::ifstream in(config.dataDir / "store.json");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_NE(onDisk().find("2100"), std::string::npos) << "the old file stays whole";
+    std::filesystem::remove_all(config.dataDir / "store.json.tmp");
+    run(90);
+    EXPECT_FALSE(engine->store().dirty());
+    EXPECT_EQ(desktop.ui().visibleNotice(), "");
+    EXPECT_NE(onDisk().find("100"), std::string::npos);
+    EXPECT_EQ(onDisk().find("2100"), std::string::npos);
+}
+
 } // namespace

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "app/AudioOutput.h"
 #include "app/DesktopApp.h"
 #include "app/DesktopInput.h"
@@ -89,6 +91,7 @@ TEST(PlayerSettingsTest, RoundTripKeepsValuesAndUnknownKeys) {
 
 TEST(PlayerSettingsTest, BadFilesAreReportedByNameAndKeepGoodValues) {
     const auto dir = freshDir("badsettings");
+    const std::string deep = "{\"later\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
     struct Case {
         const char* text;
         app::PlayerSettings::LoadResult result;
@@ -101,9 +104,12 @@ TEST(PlayerSettingsTest, BadFilesAreReportedByNameAndKeepGoodValues) {
         {"{\"width\": 100000, \"height\": 600}", app::PlayerSettings::LoadResult::Partial, "between"},
         {"{\"height\": 600, \"fullscreen\": 1}", app::PlayerSettings::LoadResult::Partial, "\"fullscreen\""},
         {"{\"height\": 600, \"masterVolume\": 3}", app::PlayerSettings::LoadResult::Partial, "\"masterVolume\""},
+        {"{\"height\": 600, \"masterVolume\": 1e400}", app::PlayerSettings::LoadResult::Malformed, "number overflow"},
+        // Unknown keys are kept and written back: a deep one must be refused before it is copied.
+        {deep.c_str(), app::PlayerSettings::LoadResult::Malformed, "nested deeper than 256"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(std::string(c.text).substr(0, 60));
         const auto file = dir / "settings.json";
         write(file, c.text);
         app::PlayerSettings s;
@@ -117,6 +123,15 @@ TEST(PlayerSettingsTest, BadFilesAreReportedByNameAndKeepGoodValues) {
         }
         EXPECT_EQ(read(file), c.text); // reading never rewrites
     }
+}
+
+TEST(PlayerSettingsTest, AFifoInPlaceOfTheFileIsRefusedWithoutWaiting) {
+    const auto file = freshDir("fifosettings") / "settings.json";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    app::PlayerSettings s;
+    std::string error;
+    EXPECT_EQ(s.load(file, error), app::PlayerSettings::LoadResult::Malformed);
+    EXPECT_NE(error.find("a FIFO"), std::string::npos) << error;
 }
 
 TEST(DesktopAppNoDisplayTest, OpenSaysWhatToDoWhenThereIsNoDisplay) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 
 #include "app/Driver.h"
 #include "platform/core/Scene.h"
+#include "platform/store/KeyValueStore.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/VehicleInputOverride.h"
 #include "platform/vehicle/VehicleSettings.h"
@@ -260,4 +263,143 @@ TEST_F(AutodriveTest, RefusesBadRequestsWithTheReason) {
         EXPECT_FALSE(a["ok"].get<bool>()) << c.cmd.dump();
         EXPECT_NE(a.value("error", "").find(c.error), std::string::npos) << a.dump();
     }
+}
+
+namespace {
+
+// A driver whose frames cost nothing, so that bounds can be tried at their limit.
+struct CountingDriver {
+    CountingDriver() : driver(engine, 1.0 / 60.0, [this](double) {
+        ++frames;
+        return true;
+    }) {}
+    eng::Engine engine;
+    long frames = 0;
+    app::Driver driver;
+};
+
+} // namespace
+
+TEST(DriverCommands, BadLinesAndOutOfRangeValuesAreRefusedWithAnErrorInValidUtf8) {
+    CountingDriver d;
+    ASSERT_TRUE(d.driver.execute({{"cmd", "set"}, {"key", "Coins"}, {"int", 7}}).value("ok", false));
+    ASSERT_TRUE(d.driver.execute({{"cmd", "set"}, {"key", "traffic"}, {"float", 2.0}}).value("ok", false));
+    struct Case {
+        std::string line;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"{\"cmd\":\"get\",\"key\":\"\xff\xfe\"}", "not a JSON command"},
+        {R"({"cmd":"run","seconds":1e400})", "number overflow"},
+        {"{\"cmd\":\"get\",\"key\":" + std::string(100000, '['), "nested deeper than 256"},
+        {R"({"cmd":"run","seconds":1e12})", "one game day"},
+        {R"({"cmd":"run","seconds":1e300})", "one game day"},
+        {R"({"cmd":"run","seconds":86400.1})", "one game day"},
+        {R"({"cmd":"run","frames":18446744073709551615})", "one game day"},
+        {R"({"cmd":"run","frames":-1})", "one game day"},
+        {R"({"cmd":"set","key":"Coins","int":99999999999})", "from -2147483648 to 2147483647"},
+        {R"({"cmd":"set","key":"Coins","int":18446744073709551615})", "from -2147483648 to 2147483647"},
+        {R"({"cmd":"set","key":"Coins","int":-2147483649})", "from -2147483648 to 2147483647"},
+        {R"({"cmd":"set","key":"traffic","float":1e300})", "32-bit float range"},
+        {R"({"cmd":"set","key":"traffic","float":-3.5e38})", "32-bit float range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 60));
+        const json answer = d.driver.executeLine(c.line);
+        EXPECT_FALSE(answer.value("ok", true));
+        const std::string error = answer.value("error", "");
+        EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+        EXPECT_NO_THROW((void)answer.dump()); // the strict writer: no invalid UTF-8 anywhere
+    }
+    EXPECT_EQ(d.frames, 0);
+    EXPECT_EQ(d.engine.store().getInt("Coins"), 7);
+    EXPECT_EQ(d.engine.store().getFloat("traffic"), 2.0f);
+    // The limits themselves are taken.
+    for (const char* line : {R"({"cmd":"set","key":"Coins","int":2147483647})", R"({"cmd":"set","key":"Low","int":-2147483648})",
+                             R"({"cmd":"run","seconds":86400})"})
+        EXPECT_TRUE(d.driver.executeLine(line).value("ok", false)) << line;
+    EXPECT_EQ(d.engine.store().getInt("Coins"), 2147483647);
+    EXPECT_EQ(d.engine.store().getInt("Low"), -2147483648);
+    EXPECT_EQ(d.frames, 86400 * 60);
+}
+
+TEST(DriverCommands, AFailedSaveIsAnErrorAndTheOldFileStays) {
+    const fs::path dir = fs::temp_directory_path() / ("skyramp-driver-save-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    {
+        eng::Engine::Config config;
+        config.dataDir = dir;
+        eng::Engine engine(config);
+        app::Driver driver(engine, 1.0 / 60.0, [](double) { return true; });
+        ASSERT_TRUE(driver.execute({{"cmd", "set"}, {"key", "Coins"}, {"int", 2100}}).value("ok", false));
+        // Something in the way of the save's temporary file.
+        fs::create_directories(dir / "store.json.tmp" / "blocker");
+        const json answer = driver.execute({{"cmd", "set"}, {"key", "Coins"}, {"int", 100}});
+        EXPECT_FALSE(answer.value("ok", true));
+        EXPECT_NE(answer.value("error", "").find("could not be saved"), std::string::npos) << answer.dump();
+        EXPECT_NE(answer.value("error", "").find("store.json.tmp"), std::string::npos) << answer.dump();
+        std::ifstream in(dir / "store.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("2100"), std::string::npos) << text.str();
+        // Once the way is clear, the next save point writes it.
+        fs::remove_all(dir / "store.json.tmp");
+        engine.frame(1.0 / 60.0);
+        EXPECT_FALSE(engine.store().dirty());
+    }
+    eng::KeyValueStore reread(dir / "store.json");
+    EXPECT_EQ(reread.getInt("Coins"), 100);
+    fs::remove_all(dir);
+}
+
+TEST_F(DriverTest, AnswersStayValidUtf8WhenAPathIsNot) {
+    const fs::path assets = dir / "assets\xff\xfe";
+    fs::create_directories(assets / "scenes");
+    DriverRun r = run({{{"cmd", "load"}, {"scene", "Nowhere"}}}, "--assets '" + assets.string() + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    ASSERT_EQ(r.answers.size(), 1u) << r.errors;
+    EXPECT_FALSE(r.answers[0].value("ok", true));
+    EXPECT_NE(r.answers[0].value("error", "").find("no such scene"), std::string::npos) << r.answers[0].dump();
+}
+
+// Two games on one data directory would each save their whole store over the other's.
+TEST_F(DriverTest, ASecondProgramOnTheSameDataDirectoryIsRefused) {
+    const fs::path data = dir / "data";
+    const std::string first = std::string("'") + SKYRAMP_BINARY + "' --headless --data-dir '" + data.string() + "' --assets '" +
+                              SKYRAMP_TEST_DATA "/assets' > '" + (dir / "first.out").string() + "' 2>/dev/null";
+    FILE* a = ::popen(first.c_str(), "w");
+    ASSERT_NE(a, nullptr);
+    // Wait until the first one holds the lock.
+    bool held = false;
+    for (int i = 0; i < 2000 && !held; ++i) {
+        const int fd = ::open((data / "skyramp.lock").c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0) {
+            held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            ::close(fd);
+        }
+        if (!held) ::usleep(5000);
+    }
+    ASSERT_TRUE(held);
+
+    DriverRun second = run({{{"cmd", "set"}, {"key", "Coins"}, {"int", 100}}});
+    EXPECT_EQ(second.exitCode, 3);
+    EXPECT_NE(second.errors.find("already running"), std::string::npos) << second.errors;
+    ASSERT_EQ(second.answers.size(), 1u);
+    EXPECT_FALSE(second.answers[0].value("ok", true));
+
+    // The window refuses too, before it opens one (a player sees it in a message box).
+    const std::string window = std::string("'") + SKYRAMP_BINARY + "' --data-dir '" + data.string() + "' --script /dev/null 2>'" +
+                               (dir / "window.err").string() + "'";
+    const int status = std::system(window.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 3);
+    std::ifstream windowErr(dir / "window.err");
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(windowErr), {}).find("already running"), std::string::npos);
+
+    std::fputs(R"({"cmd":"set","key":"Coins","int":2100})" "\n" R"({"cmd":"quit"})" "\n", a);
+    EXPECT_EQ(::pclose(a), 0);
+    // The lock went with the first program: a third one starts and finds the first's coins.
+    DriverRun third = run({{{"cmd", "get"}, {"key", "Coins"}}});
+    ASSERT_EQ(third.exitCode, 0) << third.errors;
+    ASSERT_EQ(third.answers.size(), 1u);
+    EXPECT_EQ(third.answers[0].value("int", 0), 2100);
 }

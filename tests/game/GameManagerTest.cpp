@@ -3,6 +3,8 @@
 // graphics presets and bad stored data.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -135,6 +137,30 @@ TEST_F(RaceSceneTest, AModeFiveRaceWithNoStoredIndexReadsLevelOne) {
     GameManager& gm = load();
     EXPECT_EQ(gm.levelNo->text, "LEVEL 1");
     EXPECT_EQ(events(), (std::vector<std::string>{"mode5_loaded", "car_0_selected"}));
+}
+
+// A damaged store can hold any int as the level index: the label never shows a wrapped, negative
+// or impossible level number.
+TEST_F(RaceSceneTest, TheLevelLabelStaysSaneForStoredIndicesAtTheIntLimits) {
+    const std::pair<int, int> cases[] = {{1, std::numeric_limits<int>::max()}, {1, std::numeric_limits<int>::min()},
+                                         {4, 10}, {5, std::numeric_limits<int>::max()}};
+    for (const auto& [mode, index] : cases) {
+        SCOPED_TRACE("mode " + std::to_string(mode) + " index " + std::to_string(index));
+        fresh();
+        store().setInt("ModeIs", mode);
+        store().setInt("StarterMode" + std::to_string(mode), index);
+        GameManager& gm = load();
+        const std::string label = gm.levelNo->text;
+        ASSERT_EQ(label.rfind("LEVEL", 0), 0u) << label;
+        EXPECT_EQ(label.find('-'), std::string::npos) << label;
+        if (label.size() > 6) {
+            const long long shown = std::stoll(label.substr(6));
+            EXPECT_GE(shown, 1);
+            if (mode <= 4) {
+                EXPECT_LE(shown, GameManager::levelCount(mode));
+            }
+        }
+    }
 }
 
 TEST_F(RaceSceneTest, EachLoadHandsTheInstanceToItsOwnControllerAndASecondOneDoesNotTakeIt) {

@@ -8,9 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace eng {
 namespace {
@@ -360,6 +363,8 @@ TEST_F(AdSettingsTest, MalformedFileIsReportedByNameAndChangesNothing) {
         R"({"autoClose": "soon"})",
         R"({"reward": {"amount": 1, "type": 3}})",
         R"({"offline": "yes"})",
+        R"({"loadDelay": 1e400})",
+        R"({"reward": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
@@ -372,6 +377,23 @@ TEST_F(AdSettingsTest, MalformedFileIsReportedByNameAndChangesNothing) {
         EXPECT_EQ(capture.lines()[0].level, LogLevel::Error);
         EXPECT_TRUE(capture.contains(file.string()));
         EXPECT_EQ(network.behaviour(AdKind::Rewarded), AdBehaviour::Loads);
+        EXPECT_DOUBLE_EQ(network.autoCloseSeconds(), 3);
+    }
+}
+
+TEST_F(AdSettingsTest, SomethingOtherThanAFileInItsPlaceIsReportedNotThrown) {
+    const std::function<void()> makers[] = {
+        [this] { std::filesystem::create_directories(file / "inside"); },
+        [this] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); },
+    };
+    for (const auto& make : makers) {
+        std::filesystem::remove_all(file);
+        make();
+        network.setAutoCloseSeconds(3);
+        LogCapture capture;
+        EXPECT_FALSE(network.loadSettings(file));
+        EXPECT_TRUE(capture.contains(file.string()));
+        EXPECT_TRUE(capture.contains("not a regular file"));
         EXPECT_DOUBLE_EQ(network.autoCloseSeconds(), 3);
     }
 }

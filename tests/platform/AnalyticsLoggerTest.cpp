@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace eng {
 namespace {
 
@@ -62,7 +64,8 @@ TEST_F(AnalyticsLoggerTest, EachEventIsOneJsonLineWrittenAtOnce) {
 
 TEST_F(AnalyticsLoggerTest, WriteFailureIsLoggedNamingTheFileAndNeverThrows) {
     std::ofstream(dir / "plain") << "not a directory";
-    for (const std::filesystem::path& bad : {dir / "plain" / "analytics.jsonl", std::filesystem::path("/dev/full")}) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0); // with no reader, opening it would wait for ever
+    for (const std::filesystem::path& bad : {dir / "plain" / "analytics.jsonl", std::filesystem::path("/dev/full"), dir / "pipe"}) {
         SCOPED_TRACE(bad.string());
         if (bad == "/dev/full" && !std::filesystem::exists(bad)) continue;
         AnalyticsLogger logger(bad);

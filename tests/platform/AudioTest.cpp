@@ -24,6 +24,8 @@ using eng::AudioSource;
 using eng::AudioSystem;
 using eng::GameObject;
 
+#include <sys/stat.h>
+
 namespace {
 
 class AudioTest : public enginetest::EngineTest {
@@ -390,6 +392,22 @@ TEST_F(WavTest, MalformedBytesSayWhatIsWrong) {
         std::string problem;
         EXPECT_EQ(AudioClip::fromWav(c.bytes.data(), c.bytes.size(), problem), nullptr) << c.what;
         EXPECT_NE(problem.find(c.problem), std::string::npos) << c.what << ": " << problem;
+    }
+}
+
+TEST_F(WavTest, OnlyPlainFilesOfSaneSizeAreRead) {
+    const auto sounds = dir / "resources" / "Sounds";
+    ASSERT_EQ(::mkfifo((sounds / "pipe.wav").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", sounds / "zero.wav");
+    write("huge.wav", wav(1, 1, 8000, 16, std::vector<std::uint8_t>(8, 0)));
+    std::filesystem::resize_file(sounds / "huge.wav", (std::uintmax_t(64) << 20) + 1);
+    const std::pair<const char*, const char*> cases[] = {
+        {"pipe", "a FIFO"}, {"zero", "a character device"}, {"huge", "larger than 64 MiB"}};
+    for (const auto& [name, problem] : cases) {
+        eng::LogCapture log;
+        EXPECT_EQ(engine->resources().load(std::string("Sounds/") + name), nullptr) << name;
+        EXPECT_TRUE(log.contains(std::string(name) + ".wav")) << name;
+        EXPECT_TRUE(log.contains(problem)) << name;
     }
 }
 

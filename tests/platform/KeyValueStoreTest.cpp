@@ -1,6 +1,7 @@
 #include "platform/store/KeyValueStore.h"
 
 #include "platform/core/Log.h"
+#include "platform/util/Utf8.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -225,6 +226,9 @@ TEST_F(KeyValueStoreTest, UnusableFileIsMovedAsideAndTheLastGoodCopyLoaded) {
         {"float too big", header + R"({"traffic":{"float":1e300}}})", "key \"traffic\""},
         {"unknown kind", header + R"({"Coins":{"double":1.5}}})", "key \"Coins\""},
         {"two kinds", header + R"({"Coins":{"int":1,"string":"1"}}})", "key \"Coins\""},
+        {"beyond double range", header + R"({"Coins":{"float":1e400}}})", "number overflow"},
+        {"nested too deep", header + R"({"Coins":{"int":)" + std::string(100000, '[') + "}}}", "nested deeper than 256"},
+        {"bad UTF-8 quoted", header + "{\"Co\xff\xfeins\":{\"int\":1}}}", "JSON parse error at byte"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,6 +242,7 @@ TEST_F(KeyValueStoreTest, UnusableFileIsMovedAsideAndTheLastGoodCopyLoaded) {
             KeyValueStore store(file_);
             ASSERT_EQ(store.loadErrors().size(), 1u);
             const std::string& error = store.loadErrors()[0];
+            EXPECT_TRUE(eng::isValidUtf8(error)) << error;
             EXPECT_NE(error.find(file_.string()), std::string::npos) << error;
             EXPECT_NE(error.find(c.problem), std::string::npos) << error;
             EXPECT_NE(error.find("last good copy"), std::string::npos) << error;
@@ -498,6 +503,44 @@ TEST_F(KeyValueStoreTest, AnUnreadableEntryInThePlaceOfTheFileIsMovedAsideNotRep
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_TRUE(fs::exists(aside[0] / "inside"));
     EXPECT_EQ(KeyValueStore(file_).getInt("Coins"), 1);
+}
+
+// What stands in the file's place is not read at all: start-up neither hangs on a FIFO nor reads
+// a device or a huge file until memory runs out. It is moved aside and the last good copy used.
+TEST_F(KeyValueStoreTest, SomethingOtherThanAPlainFileOfSaneSizeIsMovedAsideUnread) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, "a FIFO"},
+        {"link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "a character device"},
+        {"larger than 64 MiB", [](const fs::path& f) { writeFile(f, "{}"); fs::resize_file(f, (std::uintmax_t(64) << 20) + 1); },
+         "larger than 64 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        saveTwoGenerations();
+        fs::remove(file_);
+        c.make(file_);
+        LogCapture log;
+        {
+            KeyValueStore store(file_);
+            ASSERT_EQ(store.loadErrors().size(), 1u);
+            const std::string& error = store.loadErrors()[0];
+            EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+            EXPECT_NE(error.find("last good copy"), std::string::npos) << error;
+            EXPECT_EQ(store.getInt("Coins"), 1);
+            const auto aside = asideCopies(file_);
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_NE(error.find(aside[0].string()), std::string::npos) << error;
+        }
+        EXPECT_TRUE(KeyValueStore(file_).loadErrors().empty());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file_)));
+    }
 }
 
 TEST_F(KeyValueStoreTest, AReadOnlyDirectoryMakesTheSaveFail) {

@@ -170,8 +170,10 @@ TEST_F(RemoteConfigTest, ServerValuesOverlayTheFileKeyByKey) {
 
 TEST_F(RemoteConfigTest, MalformedServerFileFailsTheFetchNamingIt) {
     config.setDefaults({{"n", 7.0}});
-    for (const std::string text : {R"({"n": )", R"([1, 2])"}) {
-        SCOPED_TRACE(text);
+    // The deep one would overflow the worker's stack when its nested value is kept as text.
+    const std::string deep = R"({"n": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const std::string& text : {std::string(R"({"n": )"), std::string(R"([1, 2])"), std::string(R"({"n": 1e400})"), deep}) {
+        SCOPED_TRACE(text.substr(0, 40));
         writeServer(text);
         LogCapture capture;
         const TaskResult result = fetchNow();

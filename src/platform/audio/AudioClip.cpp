@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 #include "platform/core/Resources.h"
+#include "platform/util/DataFile.h"
 
 namespace eng {
 
@@ -24,8 +24,6 @@ namespace {
                                   });
     return true;
 }();
-
-constexpr std::size_t kMaxWavBytes = std::size_t(1) << 30;
 
 std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t u32(const std::uint8_t* p) {
@@ -163,23 +161,12 @@ std::unique_ptr<AudioClip> AudioClip::fromWav(const std::uint8_t* data, std::siz
 }
 
 std::unique_ptr<AudioClip> AudioClip::loadWav(const std::filesystem::path& file, std::string& problem) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        problem = "cannot read the file: " + ec.message();
+    std::string bytes;
+    if (readDataFile(file, bytes, problem) != FileRead::Ok) {
+        if (problem.empty()) problem = "cannot read the file (it does not exist)";
         return nullptr;
     }
-    if (size > kMaxWavBytes) {
-        problem = "the file is larger than 1 GiB";
-        return nullptr;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        problem = "cannot read the file";
-        return nullptr;
-    }
-    auto clip = fromWav(bytes.data(), bytes.size(), problem);
+    auto clip = fromWav(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), problem);
     if (clip) clip->setName(file.stem().string());
     return clip;
 }

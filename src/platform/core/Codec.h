@@ -1,5 +1,8 @@
 #pragma once
+#include <cmath>
 #include <concepts>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -64,8 +67,24 @@ struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, b
     static std::string name() { return std::is_integral_v<T> ? "int" : "float"; }
     static void read(T& v, const json& j, RefResolver&) {
         if (!j.is_number()) dataError("expected a number");
+        // Out-of-range values are refused, not wrapped or turned into infinity.
         if constexpr (std::is_integral_v<T>) {
             if (!j.is_number_integer() && !j.is_number_unsigned()) dataError("expected a whole number");
+            constexpr auto lo = std::numeric_limits<T>::min();
+            constexpr auto hi = std::numeric_limits<T>::max();
+            bool inRange;
+            if (j.is_number_unsigned()) {
+                inRange = j.get<std::uint64_t>() <= static_cast<std::uint64_t>(hi);
+            } else {
+                const std::int64_t n = j.get<std::int64_t>();
+                inRange = n < 0 ? std::is_signed_v<T> && n >= static_cast<std::int64_t>(lo)
+                                : static_cast<std::uint64_t>(n) <= static_cast<std::uint64_t>(hi);
+            }
+            if (!inRange)
+                dataError("whole number " + j.dump() + " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
+        } else {
+            if (!(std::fabs(j.get<double>()) <= static_cast<double>(std::numeric_limits<T>::max())))
+                dataError("number " + j.dump() + " is out of range for a " + std::to_string(sizeof(T) * 8) + "-bit float");
         }
         v = j.get<T>();
     }
@@ -76,9 +95,11 @@ struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, b
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static std::string name() { return "enum"; }
-    static void read(T& v, const json& j, RefResolver&) {
+    static void read(T& v, const json& j, RefResolver& r) {
         if (!j.is_number_integer()) dataError("expected a whole number (enum value)");
-        v = static_cast<T>(j.get<int>());
+        std::underlying_type_t<T> n{};
+        Codec<std::underlying_type_t<T>>::read(n, j, r);
+        v = static_cast<T>(n);
     }
     static json write(const T& v, const RefResolver*) { return static_cast<int>(v); }
     static void remap(T&, const Remap&) {}
@@ -99,11 +120,15 @@ template <int N>
 struct VecCodec {
     using V = glm::vec<N, float, glm::defaultp>;
     static std::string name() { return "vec" + std::to_string(N); }
-    static void read(V& v, const json& j, RefResolver&) {
+    static void read(V& v, const json& j, RefResolver& r) {
         if (!j.is_array() || j.size() != N) dataError("expected a list of " + std::to_string(N) + " numbers");
         for (int i = 0; i < N; ++i) {
             if (!j[static_cast<std::size_t>(i)].is_number()) dataError("expected a list of numbers");
-            v[i] = j[static_cast<std::size_t>(i)].get<float>();
+            try {
+                Codec<float>::read(v[i], j[static_cast<std::size_t>(i)], r);
+            } catch (const DataError& e) {
+                dataError("item " + std::to_string(i) + ": " + e.what());
+            }
         }
     }
     static json write(const V& v, const RefResolver*) {

@@ -161,12 +161,15 @@ bool Engine::loadSceneNow(const std::string& name) {
 }
 
 bool Engine::performLoad(const std::string& name) {
-    const bool plainName = !name.empty() && name.find('/') == std::string::npos && name.find("..") == std::string::npos;
+    // File systems take names of at most 255 bytes, ".json" included.
+    const bool plainName = !name.empty() && name.size() <= 250 && name.find('/') == std::string::npos &&
+                           name.find("..") == std::string::npos;
     SceneLoader::Result loaded;
     try {
-        if (!plainName) throw LoadError(name, "", "not a scene name");
+        if (!plainName) throw LoadError(name, "", "not a scene name (a name of at most 250 bytes, without \"/\" or \"..\")");
         const auto file = scenePath(name);
-        if (!std::filesystem::exists(file)) throw LoadError(file.string(), "", "no such scene");
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) throw LoadError(file.string(), "", "no such scene");
         loaded = SceneLoader::loadFile(file, *resources_);
     } catch (const LoadError& e) {
         lastLoadError_ = e.what();

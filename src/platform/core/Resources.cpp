@@ -17,6 +17,15 @@ std::vector<FileLoaderEntry>& fileLoaders() {
     return l;
 }
 
+// The longest file name part file systems take (the extension comes on top of it).
+constexpr std::size_t kMaxNamePart = 250;
+
+// Whether `file` is there, without throwing for names the file system refuses.
+bool present(const std::filesystem::path& file) {
+    std::error_code ec;
+    return std::filesystem::exists(file, ec);
+}
+
 // Resource paths are names inside the resource folder, never a way out of it.
 bool safePath(std::string_view p) {
     if (p.empty() || p.front() == '/' || p.find('\\') != std::string_view::npos) return false;
@@ -24,7 +33,7 @@ bool safePath(std::string_view p) {
     while (start <= p.size()) {
         const std::size_t slash = p.find('/', start);
         const std::string_view part = p.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-        if (part.empty() || part == "." || part == "..") return false;
+        if (part.empty() || part == "." || part == ".." || part.size() > kMaxNamePart) return false;
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }
@@ -42,9 +51,9 @@ void Resources::registerFileLoader(std::string extension, std::string typeName, 
 bool Resources::exists(std::string_view path) const {
     if (!safePath(path)) return false;
     const auto base = root_ / std::string(path);
-    if (std::filesystem::exists(base.string() + ".json")) return true;
+    if (present(base.string() + ".json")) return true;
     for (const auto& l : fileLoaders())
-        if (std::filesystem::exists(base.string() + l.extension)) return true;
+        if (present(base.string() + l.extension)) return true;
     return false;
 }
 
@@ -61,7 +70,9 @@ Object* Resources::require(std::string_view pathView) {
     const std::string path(pathView);
     if (loading_.empty()) requested_.push_back(path); // what the game asked for, not what data pulls in
     if (auto it = cache_.find(path); it != cache_.end()) return it->second;
-    if (!safePath(path)) throw LoadError(path, "", "not a valid resource path");
+    if (!safePath(path))
+        throw LoadError(path, "", "not a valid resource path (names inside the resource folder, each part at most " +
+                                      std::to_string(kMaxNamePart) + " bytes)");
     if (loading_.count(path)) throw LoadError(path, "", "the resource refers to itself");
     loading_.insert(path);
     Object* o = nullptr;
@@ -80,7 +91,7 @@ Object* Resources::require(std::string_view pathView) {
 Object* Resources::loadUncached(const std::string& path) {
     const auto base = root_ / path;
     const std::filesystem::path jsonFile = base.string() + ".json";
-    if (std::filesystem::exists(jsonFile)) {
+    if (present(jsonFile)) {
         const json doc = SceneLoader::parseFile(jsonFile);
         const std::string file = jsonFile.string();
         if (!doc.is_object()) throw LoadError(file, "/", "a resource file must be a JSON object");
@@ -125,7 +136,7 @@ Object* Resources::loadUncached(const std::string& path) {
     }
     for (const auto& l : fileLoaders()) {
         const std::filesystem::path f = base.string() + l.extension;
-        if (!std::filesystem::exists(f)) continue;
+        if (!present(f)) continue;
         std::string problem;
         std::unique_ptr<Asset> a = l.load(f, problem);
         if (!a) throw LoadError(f.string(), "", problem.empty() ? "cannot read the file" : problem);

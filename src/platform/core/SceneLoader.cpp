@@ -1,12 +1,11 @@
 #include "platform/core/SceneLoader.h"
 
-#include <fstream>
 #include <list>
-#include <sstream>
 #include <unordered_map>
 
 #include "platform/core/Resources.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/util/DataFile.h"
 
 namespace eng {
 
@@ -138,7 +137,11 @@ private:
         Transform& t = g->transform();
         t.setLocalPosition(get<Vec3>(desc, "position", loc, t.localPosition()));
         if (desc.contains("euler")) t.setLocalRotation(get<Quat>(desc, "euler", loc, t.localRotation()));
-        t.setLocalScale(get<Vec3>(desc, "scale", loc, t.localScale()));
+        const Vec3 scale = get<Vec3>(desc, "scale", loc, t.localScale());
+        // A zero scale collapses the object: its colliders and its inverse transform are undefined.
+        for (int i = 0; i < 3; ++i)
+            if (scale[i] == 0.0f) fail(loc + "/scale", "item " + std::to_string(i) + " is 0; a scale must not be 0");
+        t.setLocalScale(scale);
         if (parent) t.setParent(&parent->transform(), false);
 
         const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
@@ -231,15 +234,17 @@ private:
 } // namespace
 
 json SceneLoader::parseFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw LoadError(file.string(), "", "cannot open the file");
-    std::stringstream buf;
-    buf << in.rdbuf();
-    try {
-        return json::parse(buf.str());
-    } catch (const json::parse_error& e) {
-        throw LoadError(file.string(), "byte " + std::to_string(e.byte), std::string("not valid JSON: ") + e.what());
+    std::string text, problem;
+    switch (readDataFile(file, text, problem)) {
+    case FileRead::Missing: throw LoadError(file.string(), "", "cannot open the file (it does not exist)");
+    case FileRead::Bad: throw LoadError(file.string(), "", problem);
+    case FileRead::Ok: break;
     }
+    json doc;
+    std::optional<std::size_t> byte;
+    if (!parseJson(text, doc, problem, &byte))
+        throw LoadError(file.string(), byte ? "byte " + std::to_string(*byte) : "", "not valid JSON: " + problem);
+    return doc;
 }
 
 SceneLoader::Result SceneLoader::loadFile(const std::filesystem::path& file, Resources& resources) {

@@ -104,6 +104,20 @@ struct Fields {
         return *this;
     }
 
+    // A field whose values from data must pass `check` (empty when fine, else why not); a refused
+    // value leaves the field as it was.
+    template <class M, class C>
+    Fields& field(std::string name, M C::*member, std::string (*check)(const M&)) {
+        field(std::move(name), member);
+        fields.back().read = [member, check](void* self, const json& j, RefResolver& r) {
+            M value = static_cast<T*>(self)->*member;
+            Codec<M>::read(value, j, r);
+            if (std::string why = check(value); !why.empty()) dataError(why);
+            static_cast<T*>(self)->*member = std::move(value);
+        };
+        return *this;
+    }
+
     // Operation bound to a member function taking plain arguments (numbers, strings, bools).
     template <class C, class R, class... A>
     Fields& op(std::string name, R (C::*fn)(A...)) {

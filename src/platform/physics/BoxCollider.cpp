@@ -4,12 +4,13 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include "platform/core/FieldChecks.h"
 #include "platform/physics/BulletMath.h"
 
 namespace eng {
 
 void BoxCollider::reflect(Fields<BoxCollider>& f) {
-    f.inherit<Collider>().field("center", &BoxCollider::center_).field("size", &BoxCollider::size_);
+    f.inherit<Collider>().field("center", &BoxCollider::center_).field("size", &BoxCollider::size_, checks::nonNegativeVec3);
 }
 ENG_REGISTER_COMPONENT(BoxCollider)
 

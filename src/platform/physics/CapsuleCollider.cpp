@@ -6,6 +6,7 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include "platform/core/FieldChecks.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 
@@ -14,8 +15,8 @@ namespace eng {
 void CapsuleCollider::reflect(Fields<CapsuleCollider>& f) {
     f.inherit<Collider>()
         .field("center", &CapsuleCollider::center_)
-        .field("radius", &CapsuleCollider::radius_)
-        .field("height", &CapsuleCollider::height_)
+        .field("radius", &CapsuleCollider::radius_, checks::nonNegative)
+        .field("height", &CapsuleCollider::height_, checks::nonNegative)
         .field("direction", &CapsuleCollider::direction_);
 }
 ENG_REGISTER_COMPONENT(CapsuleCollider)

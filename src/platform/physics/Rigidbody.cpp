@@ -5,6 +5,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "platform/core/FieldChecks.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/BulletMath.h"
@@ -13,7 +14,7 @@
 namespace eng {
 
 void Rigidbody::reflect(Fields<Rigidbody>& f) {
-    f.field("mass", &Rigidbody::mass_)
+    f.field("mass", &Rigidbody::mass_, checks::positive)
         .field("drag", &Rigidbody::drag_)
         .field("angularDrag", &Rigidbody::angularDrag_)
         .field("useGravity", &Rigidbody::useGravity_)

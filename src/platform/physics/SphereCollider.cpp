@@ -1,4 +1,5 @@
 #include "platform/physics/SphereCollider.h"
+#include "platform/core/FieldChecks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,7 @@
 namespace eng {
 
 void SphereCollider::reflect(Fields<SphereCollider>& f) {
-    f.inherit<Collider>().field("center", &SphereCollider::center_).field("radius", &SphereCollider::radius_);
+    f.inherit<Collider>().field("center", &SphereCollider::center_).field("radius", &SphereCollider::radius_, checks::nonNegative);
 }
 ENG_REGISTER_COMPONENT(SphereCollider)
 

@@ -1,10 +1,10 @@
 #include "platform/services/AdNetwork.h"
 
 #include "platform/core/Log.h"
+#include "platform/util/DataFile.h"
 
 #include <cmath>
 #include <exception>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 namespace eng {
@@ -162,23 +162,15 @@ void AdNetwork::setCloseButtonSeconds(double seconds) { settings_.closeButtonSec
 void AdNetwork::setReward(AdReward reward) { settings_.reward = std::move(reward); }
 
 bool AdNetwork::loadSettings(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
-        settings_ = Settings{};
-        return true;
-    }
     const std::string name = file.string();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        Log::error("Ad settings " + name + ": cannot be read; keeping the current settings");
-        return false;
-    }
     nlohmann::json json;
-    try {
-        json = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::exception& e) {
-        Log::error("Ad settings " + name + ": not valid JSON (" + e.what() + "); keeping the current settings");
+    std::string problem;
+    switch (readJsonFile(file, json, problem)) {
+    case FileRead::Missing: settings_ = Settings{}; return true;
+    case FileRead::Bad:
+        Log::error("Ad settings " + name + ": " + problem + "; keeping the current settings");
         return false;
+    case FileRead::Ok: break;
     }
 
     Settings next;

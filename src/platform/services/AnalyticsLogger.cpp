@@ -75,9 +75,17 @@ bool AnalyticsLogger::writeLine(const std::string& line, std::string& problem) {
     if (fd_ < 0) {
         std::error_code ec;
         if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-        fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        // Non-blocking, so that a FIFO in the file's place cannot hold the game up.
+        fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
         if (fd_ < 0) {
             problem = std::strerror(errno);
+            return false;
+        }
+        struct stat info{};
+        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+            problem = "it is not a regular file";
+            ::close(fd_);
+            fd_ = -1;
             return false;
         }
     }

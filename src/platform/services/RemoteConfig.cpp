@@ -1,6 +1,7 @@
 #include "platform/services/RemoteConfig.h"
 
 #include "platform/core/Log.h"
+#include "platform/util/DataFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <ctime>
 #include <exception>
-#include <fstream>
 #include <stdexcept>
 #include <nlohmann/json.hpp>
 
@@ -237,8 +237,10 @@ TaskResult RemoteConfig::fetchNow(FetchMode mode, Values overlay, std::filesyste
     Values served;
     if (!file.empty()) {
         const std::string name = file.string();
-        std::error_code ec;
-        if (!std::filesystem::exists(file, ec)) {
+        nlohmann::json json;
+        std::string problem;
+        const FileRead read = readJsonFile(file, json, problem);
+        if (read == FileRead::Missing) {
             bool firstTime;
             {
                 std::lock_guard lock(mutex_);
@@ -247,17 +249,10 @@ TaskResult RemoteConfig::fetchNow(FetchMode mode, Values overlay, std::filesyste
             }
             if (firstTime) Log::warning("Remote config server file " + name + " not found; it serves no values");
         } else {
-            std::string problem;
-            try {
-                std::ifstream in(file, std::ios::binary);
-                if (!in) throw std::runtime_error("cannot be read");
-                const nlohmann::json json = nlohmann::json::parse(in);
-                if (!json.is_object()) throw std::runtime_error("the top level must be an object");
+            if (read == FileRead::Ok && !json.is_object()) problem = "the top level must be an object";
+            if (problem.empty())
                 for (const auto& [key, value] : json.items())
                     if (auto converted = fromJson(value)) served[key] = std::move(*converted);
-            } catch (const std::exception& e) {
-                problem = e.what();
-            }
             if (!problem.empty()) {
                 const std::string message = "Remote config server file " + name + ": " + problem;
                 Log::error(message);

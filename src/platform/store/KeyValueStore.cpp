@@ -1,6 +1,8 @@
 #include "platform/store/KeyValueStore.h"
 
 #include "platform/core/Log.h"
+#include "platform/util/DataFile.h"
+#include "platform/util/Utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,54 +39,6 @@ std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
 std::string errorText(int err) { return std::error_code(err, std::generic_category()).message(); }
 
-// Length of the well-formed UTF-8 sequence starting at `i`, or 0 when the bytes there are not one.
-// Same rules as the JSON writer: no overlong forms, no surrogates, nothing above U+10FFFF.
-std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead == 0xE0) { length = 3; low = 0xA0; }
-    else if (lead >= 0xE1 && lead <= 0xEC) length = 3;
-    else if (lead == 0xED) { length = 3; high = 0x9F; }
-    else if (lead >= 0xEE && lead <= 0xEF) length = 3;
-    else if (lead == 0xF0) { length = 4; low = 0x90; }
-    else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-    else if (lead == 0xF4) { length = 4; high = 0x8F; }
-    else return 0;
-    if (i + length > s.size()) return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-    return length;
-}
-
-// Returns true when `s` had to be changed.
-bool makeValidUtf8(std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const std::size_t n = utf8SequenceLength(s, i);
-        if (n == 0) break;
-        i += n;
-    }
-    if (i == s.size()) return false;
-    std::string out = s.substr(0, i);
-    while (i < s.size()) {
-        const std::size_t n = utf8SequenceLength(s, i);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(s, i, n);
-            i += n;
-        }
-    }
-    s = std::move(out);
-    return true;
-}
-
 // A finite float as the double the JSON number will hold. The shortest decimal form of the float
 // is preferred because it reads well ("0.1", not "0.10000000149011612"); it is used only when it
 // converts back to the very same float, otherwise the float's exact value is written.
@@ -108,12 +62,10 @@ std::string describe(const json& entry) {
 bool parseStore(const std::string& text, std::unordered_map<std::string, std::variant<int, float, std::string>>& out,
                 std::string& problem) {
     json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        if (auto cut = what.find("] "); cut != std::string::npos) what.erase(0, cut + 2);
-        problem = "JSON parse error at byte " + std::to_string(e.byte) + " (" + what + ")";
+    std::optional<std::size_t> byte;
+    std::string why;
+    if (!parseJson(text, doc, why, &byte)) {
+        problem = "JSON parse error" + (byte ? " at byte " + std::to_string(*byte) : std::string()) + " (" + why + ")";
         return false;
     }
     if (!doc.is_object()) {
@@ -191,30 +143,17 @@ bool parseStore(const std::string& text, std::unordered_map<std::string, std::va
 
 enum class ReadResult { Ok, Missing, Bad };
 
-// Reads and checks one store file. A file that exists but cannot be read counts as bad: it is
-// moved aside like a corrupt one rather than overwritten.
+// Reads and checks one store file. A file that exists but cannot be read (or is no regular file:
+// a FIFO would hang the start, a link to a device never end) counts as bad: it is moved aside like
+// a corrupt one rather than overwritten.
 ReadResult readStore(const fs::path& path, std::unordered_map<std::string, std::variant<int, float, std::string>>& out,
                      std::string& problem) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
-        problem = "cannot be read (" + errorText(errno) + ")";
-        return ReadResult::Bad;
-    }
     std::string text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            problem = "cannot be read (" + errorText(errno) + ")";
-            ::close(fd);
-            return ReadResult::Bad;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
+    switch (readDataFile(path, text, problem)) {
+    case FileRead::Missing: return ReadResult::Missing;
+    case FileRead::Bad: return ReadResult::Bad;
+    case FileRead::Ok: break;
     }
-    ::close(fd);
     return parseStore(text, out, problem) ? ReadResult::Ok : ReadResult::Bad;
 }
 

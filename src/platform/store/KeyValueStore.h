@@ -51,6 +51,8 @@ public:
     // Writes the store when dirty. On failure: false, an error naming the file (once per run of
     // identical failures, so a retry every frame does not flood the log), and the store stays dirty.
     bool flush();
+    // Why the last flush failed; empty once a flush succeeds.
+    const std::string& saveProblem() const { return lastFlushProblem_; }
 
     // The errors met while loading (one message per unreadable file), empty when all went well.
     const std::vector<std::string>& loadErrors() const { return loadErrors_; }

@@ -13,6 +13,7 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <glm/gtc/constants.hpp>
 
+#include "platform/core/FieldChecks.h"
 #include "platform/anim/ParticleSystem.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -56,7 +57,7 @@ void VehicleController::reflect(Fields<VehicleController>& f) {
         .field("maxReverseSpeed", &VehicleController::maxReverseSpeed)
         .field("minEngineRPM", &VehicleController::minEngineRPM)
         .field("maxEngineRPM", &VehicleController::maxEngineRPM)
-        .field("totalGears", &VehicleController::totalGears)
+        .field("totalGears", &VehicleController::totalGears, checks::atLeastOne)
         .field("currentGear", &VehicleController::currentGear)
         .field("direction", &VehicleController::direction)
         .field("maxSteerAngle", &VehicleController::maxSteerAngle)

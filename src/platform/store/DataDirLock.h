@@ -1,0 +1,31 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace eng {
+
+// One running game per data directory: two would each write their whole copy of the store over
+// the other's. Holds an exclusive flock on `<dir>/skyramp.lock` for its lifetime; the kernel lets
+// go of it when the process ends, however it ends, so a crash never leaves the directory locked.
+class DataDirLock {
+public:
+    static constexpr const char* kFileName = "skyramp.lock";
+
+    DataDirLock() = default;
+    ~DataDirLock();
+    DataDirLock(DataDirLock&& other) noexcept;
+    DataDirLock& operator=(DataDirLock&& other) noexcept;
+    DataDirLock(const DataDirLock&) = delete;
+    DataDirLock& operator=(const DataDirLock&) = delete;
+
+    // Creates the directory if needed and takes the lock without waiting. False with a message
+    // for the player in `problem` when another instance holds it or the lock file cannot be made.
+    bool acquire(const std::filesystem::path& dir, std::string& problem);
+    bool held() const { return fd_ >= 0; }
+    void release();
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace eng

@@ -1,0 +1,142 @@
+#include "platform/util/DataFile.h"
+
+#include "platform/util/Utf8.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace eng {
+
+namespace {
+
+std::string errorText(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a plain file";
+}
+
+std::string mib(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+} // namespace
+
+FileRead readDataFile(const std::filesystem::path& file, std::string& out, std::string& problem, std::size_t limit) {
+    out.clear();
+    // Non-blocking, so that a FIFO in the file's place cannot hold the open up.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR) return FileRead::Missing;
+        problem = err == ENAMETOOLONG ? "cannot be read (its name or a part of it is too long)"
+                                      : "cannot be read (" + errorText(err) + ")";
+        return FileRead::Bad;
+    }
+    struct stat info{};
+    if (::fstat(fd, &info) != 0) {
+        problem = "cannot be read (" + errorText(errno) + ")";
+        ::close(fd);
+        return FileRead::Bad;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        problem = std::string("cannot be read: it is ") + kindOf(info.st_mode) + ", not a regular file";
+        ::close(fd);
+        return FileRead::Bad;
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > limit) {
+        problem = "cannot be read: it is larger than " + mib(limit);
+        ::close(fd);
+        return FileRead::Bad;
+    }
+    out.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            problem = "cannot be read (" + errorText(errno) + ")";
+            ::close(fd);
+            out.clear();
+            return FileRead::Bad;
+        }
+        if (n == 0) break;
+        // The file may grow while it is read.
+        if (out.size() + static_cast<std::size_t>(n) > limit) {
+            problem = "cannot be read: it is larger than " + mib(limit);
+            ::close(fd);
+            out.clear();
+            return FileRead::Bad;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return FileRead::Ok;
+}
+
+std::optional<std::size_t> tooDeep(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return i;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
+bool parseJson(std::string_view text, nlohmann::json& out, std::string& problem, std::optional<std::size_t>* byte) {
+    if (byte) byte->reset();
+    if (auto at = tooDeep(text)) {
+        problem = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        if (byte) *byte = *at + 1;
+        else problem += " (at byte " + std::to_string(*at + 1) + ")";
+        return false;
+    }
+    try {
+        out = nlohmann::json::parse(text);
+        return true;
+    } catch (const nlohmann::json::exception& e) {
+        std::string what = e.what();
+        // "[json.exception.parse_error.101] parse error at ...": the bracket is for programmers.
+        if (what.starts_with("[json.exception."))
+            if (auto cut = what.find("] "); cut != std::string::npos) what.erase(0, cut + 2);
+        // The parser quotes what it last read, which may be the very bytes that are not UTF-8.
+        problem = validUtf8(std::move(what));
+        if (byte)
+            if (const auto* parse = dynamic_cast<const nlohmann::json::parse_error*>(&e)) *byte = parse->byte;
+    } catch (const std::exception& e) {
+        problem = validUtf8(e.what()); // the allocator's bad_alloc and the like
+    }
+    out = nullptr;
+    return false;
+}
+
+FileRead readJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::string& problem) {
+    std::string text;
+    const FileRead read = readDataFile(file, text, problem);
+    if (read != FileRead::Ok) return read;
+    std::optional<std::size_t> byte;
+    std::string why;
+    if (parseJson(text, out, why, &byte)) return FileRead::Ok;
+    problem = "not valid JSON" + (byte ? " at byte " + std::to_string(*byte) : std::string()) + ": " + why;
+    return FileRead::Bad;
+}
+
+} // namespace eng
