@@ -4,6 +4,10 @@
 // time a race runs at 60 frames per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "app/Driver.h"
@@ -45,5 +49,46 @@ void BM_HeadlessRaceFrame(benchmark::State& state) {
 }
 // 1: mode 1, the player's car alone; 4: mode 4 with three rivals. 1,500 frames are 25 s of race.
 BENCHMARK(BM_HeadlessRaceFrame)->ArgNames({"mode"})->Arg(1)->Arg(4)->Iterations(1500)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// Loading the race scene "Levels" for the stored level, in a program that has loaded it before
+// (resources cached, as on Next or Restart). "second_ms"/"last_ms" compare the CPU time of the
+// second and the last tenth of the loads (the first holds the uncached first load): a load must
+// not grow slower the more loads a run has made.
+void BM_LevelsLoad(benchmark::State& state) {
+    eng::Log::setSink([](eng::LogLevel, std::string_view) {});
+    {
+        eng::Engine::Config config;
+        config.seed = 1;
+        eng::Engine engine(config);
+        engine.store().setInt("ModeIs", 1);
+        engine.store().setInt("StarterMode1", 7);
+        std::vector<double> ms;
+        const auto cpuMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+        };
+        for (auto _ : state) {
+            const double t0 = cpuMs();
+            if (!engine.loadSceneNow("Levels")) state.SkipWithError(engine.lastLoadError().c_str());
+            engine.frame(kDt);
+            ms.push_back(cpuMs() - t0);
+        }
+        const std::size_t tenth = std::max<std::size_t>(1, ms.size() / 10);
+        const auto mean = [&](std::size_t from) {
+            double s = 0.0;
+            for (std::size_t i = from; i < from + tenth; ++i) s += ms[i];
+            return s / static_cast<double>(tenth);
+        };
+        state.counters["second_ms"] = mean(tenth);
+        state.counters["last_ms"] = mean(ms.size() - tenth);
+    }
+    eng::Log::setSink(nullptr);
+}
+BENCHMARK(BM_LevelsLoad)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 } // namespace
