@@ -783,8 +783,15 @@ def controls():
         pad("Brake", "BRAKE", "brakeBtn", (-216, 36), (150, 140)),
         pad("Gas", "GAS", "gasBtn", (-36, 36), (160, 220), GOOD, font=30),
         pad("Nitro", "NOS", "nitroBtn", (-216, 196), (150, 110), NITRO),
-        button("Horn", "HORN", None, BUTTON, font=20, anchor=(1, 0), pivot=(1, 0), pos=(-36, 276), size=(160, 60)),
+        button("Horn", "HORN", [{"target": ref("hornSound"), "component": "AudioSource", "method": "play"}], BUTTON,
+               font=20, anchor=(1, 0), pivot=(1, 0), pos=(-36, 276), size=(160, 60)),
     ], id="controls")
+
+
+def hidden(n):
+    # Course read-outs start hidden: the course that runs shows its own.
+    n["active"] = False
+    return n
 
 
 def hud():
@@ -800,8 +807,8 @@ def hud():
         button("Respawn", "RESPAWN", [mcall("Respawn")], ACCENT, TEXT_DARK, font=24, id="respawnButton", active=False,
                anchor=(1, 1), pivot=(1, 1), pos=(-124, -18), size=(180, 84)),
         # Street-X: the countdown and the progress bar.
-        text_node("StreetTime", "", 40, TEXT, bold=True, id="streetTime", anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -18),
-                  size=(200, 56)),
+        hidden(text_node("StreetTime", "", 40, TEXT, bold=True, id="streetTime", anchor=(0.5, 1), pivot=(0.5, 1),
+                         pos=(0, -18), size=(200, 56))),
         node("StreetBar", [image(STRIP, anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -80), size=(420, 34))], [
             node("Fill", [comp("Image", dict(rect(stretch=(0, 0, 1, 1), size=(-8, -8)), color=COLOURS[STREETX],
                                              type=scenegen.IMAGE_FILLED, fillMethod=scenegen.FILL_HORIZONTAL,
@@ -809,16 +816,16 @@ def hud():
             text_node("Caption", "BOXES", 20, TEXT_DARK, bold=True, **FULL),
         ], id="streetHud", active=False),
         # Time trial: the countdown and the checkpoints passed.
-        text_node("TrialTime", "", 40, TEXT, bold=True, id="timeTrailTime", anchor=(0.5, 1), pivot=(0.5, 1),
-                  pos=(0, -18), size=(200, 56)),
+        hidden(text_node("TrialTime", "", 40, TEXT, bold=True, id="timeTrailTime", anchor=(0.5, 1), pivot=(0.5, 1),
+                         pos=(0, -18), size=(200, 56))),
         node("TrialHud", [image(STRIP, anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -80), size=(200, 44))], [
             text_node("Caption", "GATES", 20, TEXT_DIM, MIDDLE_LEFT, True, anchor=(0, 0.5), pivot=(0, 0.5), pos=(12, 0),
                       size=(90, 40)),
         ], id="timeTrailHud", active=False),
-        text_node("TrialCount", "0", 30, ACCENT, MIDDLE_RIGHT, True, id="timeTrailCount", anchor=(0.5, 1),
-                  pivot=(1, 1), pos=(48, -84), size=(60, 38)),
-        text_node("TrialTotal", "/0", 30, TEXT, MIDDLE_LEFT, True, id="timeTrailTotal", anchor=(0.5, 1), pivot=(0, 1),
-                  pos=(50, -84), size=(60, 38)),
+        hidden(text_node("TrialCount", "0", 30, ACCENT, MIDDLE_RIGHT, True, id="timeTrailCount", anchor=(0.5, 1),
+                         pivot=(1, 1), pos=(48, -84), size=(60, 38))),
+        hidden(text_node("TrialTotal", "/0", 30, TEXT, MIDDLE_LEFT, True, id="timeTrailTotal", anchor=(0.5, 1),
+                         pivot=(0, 1), pos=(50, -84), size=(60, 38))),
     ], id="hud")
 
 
@@ -964,7 +971,9 @@ def scene_file(courses):
     ])
     return {
         "comment": COMMENT,
-        "include": ["Levels/Services", "ChallengeWorld/World", "ChallengeWorld/Courses", "ChallengeWorld/UI"],
+        # The courses before the world: the headless driver's autodrive takes the first route it
+        # finds, which is then the running course's line rather than the traffic's.
+        "include": ["Levels/Services", "ChallengeWorld/Courses", "ChallengeWorld/World", "ChallengeWorld/UI"],
         "objects": [
             node("Sun", [comp("Light", {"type": "directional", "color": [1.0, 0.96, 0.88, 1], "intensity": 1.1,
                                         "shadows": "soft", "shadowStrength": 0.8})], euler=[50, -30, 0]),
