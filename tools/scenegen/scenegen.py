@@ -922,6 +922,8 @@ def outputs():
 def encode(value):
     if isinstance(value, bytes):
         return value
+    if isinstance(value, str):
+        return value.encode()
     return (json.dumps(value, indent=1, sort_keys=False) + "\n").encode()
 
 
@@ -929,8 +931,14 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--check", action="store_true", help="exit 1 when a committed file differs")
     args = ap.parse_args()
+    return write_files(outputs(), args.check)
+
+
+def write_files(files, check):
+    """Writes `files` (path under assets -> document, bytes or text) where they differ from the
+    committed ones; with `check`, writes nothing and returns 1 when any differs."""
     stale = []
-    for rel, value in sorted(outputs().items()):
+    for rel, value in sorted(files.items()):
         path = os.path.join(ASSETS, rel)
         data = encode(value)
         old = None
@@ -939,7 +947,7 @@ def main():
                 old = f.read()
         if old == data:
             continue
-        if args.check:
+        if check:
             stale.append(rel)
             continue
         os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "platform/core/Log.h"
@@ -155,15 +156,34 @@ std::filesystem::path Engine::scenePath(const std::string& name) const {
     return config_.assetDir / "scenes" / (name + ".json");
 }
 
+std::string Engine::resolveSceneName(const std::string& name) const {
+    std::error_code ec;
+    if (std::filesystem::exists(scenePath(name), ec)) return name;
+    const auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string wanted = lower(name);
+    std::string found;
+    for (std::filesystem::directory_iterator it(config_.assetDir / "scenes", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path& file = it->path();
+        if (file.extension() != ".json" || lower(file.stem().string()) != wanted) continue;
+        if (!found.empty()) return name; // two scenes differ only in case: neither is meant
+        found = file.stem().string();
+    }
+    return found.empty() ? name : found;
+}
+
 bool Engine::loadSceneNow(const std::string& name) {
     scene_->flushDestroyed();
     return performLoad(name);
 }
 
-bool Engine::performLoad(const std::string& name) {
+bool Engine::performLoad(const std::string& requested) {
     // File systems take names of at most 255 bytes, ".json" included.
-    const bool plainName = !name.empty() && name.size() <= 250 && name.find('/') == std::string::npos &&
-                           name.find("..") == std::string::npos;
+    const bool plainName = !requested.empty() && requested.size() <= 250 && requested.find('/') == std::string::npos &&
+                           requested.find("..") == std::string::npos;
+    const std::string name = plainName ? resolveSceneName(requested) : requested;
     SceneLoader::Result loaded;
     try {
         if (!plainName) throw LoadError(name, "", "not a scene name (a name of at most 250 bytes, without \"/\" or \"..\")");

@@ -72,6 +72,10 @@ public:
     bool loadSceneNow(const std::string& name);
     const std::string& lastLoadError() const { return lastLoadError_; }
     std::filesystem::path scenePath(const std::string& name) const;
+    // The scene a name means: the name itself when its file exists, else the one scene whose name
+    // differs from it only in letter case ("mainmenu" loads "MainMenu"); the name unchanged when
+    // there is no such scene or more than one.
+    std::string resolveSceneName(const std::string& name) const;
 
     void setApplicationPaused(bool paused);
     void setApplicationFocus(bool focused);
