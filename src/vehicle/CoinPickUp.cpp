@@ -31,6 +31,8 @@ void CoinPickUp::fixedUpdate() {
         if (t.localPosition() != OriginalPos) t.setLocalPosition(OriginalPos);
         return;
     }
+    // A coin made before the car came out finds it on the first pull.
+    if (!player) player = eng::scene().findWithTag("Player");
     if (!player) return;
     const eng::Vec3 to = player->transform().position();
     const eng::Vec3 at = t.position();
