@@ -145,10 +145,8 @@ void Lanex_Manager::start() {
             if (Lanex_Manager* m = self.get()) m->runOver();
         });
     }
-    if (eng::HighwayDashboard* dash = eng::HighwayDashboard::instance.get()) {
-        dash->coinsSource = [] { return coins; };
-        dash->destroyedSource = [] { return OnCollision::destroy; };
-    }
+    eng::HighwayDashboard::coinsSource = [] { return coins; };
+    eng::HighwayDashboard::destroyedSource = [] { return OnCollision::destroy; };
 }
 
 void Lanex_Manager::onDestroy() {

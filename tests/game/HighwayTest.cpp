@@ -98,7 +98,9 @@ TEST_F(HighwayRun, ACoinCountsOnceAndComesBackAfterTwoSeconds) {
     EXPECT_EQ(Lanex_Manager::coins, 1);
     EXPECT_EQ(player().coinsPicked, 1);
     EXPECT_FALSE(coin.obj->activeSelf());
-    runFor(1.9);
+    frames(6);
+    EXPECT_EQ(text(eng::HighwayDashboard::instance->coinsText), "1") << "the dashboard shows the run's coins";
+    runFor(1.8);
     coin.onTriggerEnter(carCollider());
     EXPECT_EQ(Lanex_Manager::coins, 1) << "a hidden coin does not count";
     runFor(0.2);

@@ -13,6 +13,8 @@
 namespace eng {
 
 Ref<HighwayDashboard> HighwayDashboard::instance;
+std::function<int()> HighwayDashboard::coinsSource;
+std::function<int()> HighwayDashboard::destroyedSource;
 
 void HighwayDashboard::reflect(Fields<HighwayDashboard>& f) {
     f.instance(&HighwayDashboard::instance)

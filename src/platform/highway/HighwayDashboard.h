@@ -36,7 +36,8 @@ public:
     Ref<GameObject> TimerEffect, NitroEffect, MagnetEffect, DestroyTxt;
     float timeSeconds = 5.0f, nitroSeconds = 30.0f, magnetSeconds = 10.0f;
 
-    std::function<int()> coinsSource, destroyedSource;
+    // Where the coin and smash counts come from (class-wide: the game sets them before the HUD shows).
+    static std::function<int()> coinsSource, destroyedSource;
 
     void awake() override;
     void start() override;
