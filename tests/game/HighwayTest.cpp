@@ -212,6 +212,43 @@ TEST_F(HighwayRun, TheTimerGaugeLastsFiveSecondsOfRealTimeAndTheTimeAttackClockG
     EXPECT_FALSE(fill.gameObject().parent()->activeSelf());
 }
 
+TEST_F(HighwayRun, TrafficBrakesForWhatIsAheadAndSignalsBeforeItMovesOver) {
+    start();
+    clearTraffic();
+    eng::HighwayTrafficCar& follower = trafficCar(0);
+    eng::HighwayTrafficCar& leader = trafficCar(1);
+    follower.placeAt(1, 50.0f, 1, 90.0f);
+    leader.placeAt(1, 90.0f, 1, 50.0f);
+    const eng::HighwayRoad& road = *eng::HighwayRoad::instance;
+    const auto& pool = eng::HighwayTraffic::instance->cars();
+    std::vector<double> signalSince(pool.size(), -1.0);
+    std::vector<bool> blinked(pool.size(), false);
+    int moves = 0;
+    float closest = 1e9f;
+    for (int f = 0; f < 15 * 60; ++f) {
+        frames(1);
+        if (follower.lane == 1 && follower.targetLane == 1 && leader.lane == 1 && leader.targetLane == 1)
+            closest = std::min(closest, leader.transform().position().z - follower.transform().position().z - leader.length);
+        for (std::size_t i = 0; i < pool.size(); ++i) {
+            const eng::HighwayTrafficCar& c = *pool[i];
+            if (c.signalling && signalSince[i] < 0.0) signalSince[i] = eng::Time::time();
+            if (c.signalling && ((c.leftSignal && c.leftSignal->activeSelf()) || (c.rightSignal && c.rightSignal->activeSelf())))
+                blinked[i] = true;
+            const bool off = std::abs(c.transform().position().x - road.laneX(c.lane)) > 0.2f;
+            if (off && signalSince[i] >= 0.0) {
+                EXPECT_GE(eng::Time::time() - signalSince[i], c.signalSeconds - 0.05) << "car " << i << " moved over early";
+                EXPECT_TRUE(blinked[i]) << "car " << i << " moved over without blinking";
+                ++moves;
+                signalSince[i] = -1.0;
+                blinked[i] = false;
+            }
+            EXPECT_TRUE(!off || c.changingLane()) << "car " << i << " left its lane without a lane change";
+        }
+    }
+    EXPECT_GT(closest, 2.0f) << "the follower closed up on the slower car ahead";
+    EXPECT_GT(moves, 0) << "no car changed lanes in 15 s";
+}
+
 TEST_F(HighwayRun, NearMissesCountPassesCloseByAtSpeedAndTheComboBreaksOnASlowDown) {
     start();
     clearTraffic();

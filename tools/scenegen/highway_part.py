@@ -200,9 +200,40 @@ def picture_files():
             "resources/UI/Highway/Icon_timer.png": sg.png(128, 128, icon_clock)}
 
 
+SMASH_MACHINE = "UI/Highway/Anim/SmashBanner"
+CLIMB_MACHINE = "Anim/Highway/ClimbTower"
+TOWER_POS = [BARRIER_X + 3, 4, 0]
+
+
+def anim_files():
+    idle = {"type": "AnimationClip", "fields": {"wrapMode": "loop", "length": 1, "curves": [
+        {"path": "", "property": "Text.color.a", "keys": [{"t": 0, "value": 0}, {"t": 1, "value": 0}]}]}}
+    pop = {"type": "AnimationClip", "fields": {"wrapMode": "once", "length": 1.2, "curves": [
+        {"path": "", "property": "scale", "keys": [{"t": 0, "value": [0.6, 0.6, 1]}, {"t": 0.2, "value": [1.2, 1.2, 1]},
+                                                  {"t": 1.2, "value": [1, 1, 1]}]},
+        {"path": "", "property": "Text.color.a", "keys": [{"t": 0, "value": 1}, {"t": 0.8, "value": 1},
+                                                         {"t": 1.2, "value": 0}]}]}}
+    # The climb tower rises out of the ground while the car is carried on.
+    rise = {"type": "AnimationClip", "fields": {"wrapMode": "once", "length": 4.5, "curves": [
+        {"path": "", "property": "position", "keys": [{"t": 0, "value": TOWER_POS},
+                                                     {"t": 4.5, "value": [TOWER_POS[0], TOWER_POS[1] + 8, 0]}]}]}}
+    return {
+        "resources/UI/Highway/Anim/SmashIdle.json": idle,
+        "resources/UI/Highway/Anim/SmashPop.json": pop,
+        "resources/" + SMASH_MACHINE + ".json": {"type": "AnimatorController", "fields": {
+            "states": [{"name": "Idle", "clip": "UI/Highway/Anim/SmashIdle", "loop": True},
+                       {"name": "TextAnim", "clip": "UI/Highway/Anim/SmashPop", "loop": False}],
+            "defaultState": "Idle"}},
+        "resources/Anim/Highway/ClimbRise.json": rise,
+        "resources/" + CLIMB_MACHINE + ".json": {"type": "AnimatorController", "fields": {
+            "states": [{"name": "Rise", "clip": "Anim/Highway/ClimbRise", "loop": False}], "defaultState": "Rise"}},
+    }
+
+
 def files():
     out = material_files()
     out.update(picture_files())
+    out.update(anim_files())
     return out
 
 
@@ -252,8 +283,8 @@ def climb(n, chunk, z):
                                                      "newGravityDirection": [0, -9.8, 4.0]})], [
         sg.node("Tower", [sg.comp("MeshFilter", {"mesh": {"primitive": "box"}}),
                           sg.comp("MeshRenderer", {"materials": [mat("Ramp")]}),
-                          dict(sg.comp("Animator"), enabled=False)],
-                id="%sClimbTower%d" % (n, chunk), position=[BARRIER_X + 3, 4, 0], scale=[2, 8, 2]),
+                          dict(sg.comp("Animator", {"controller": CLIMB_MACHINE}), enabled=False)],
+                id="%sClimbTower%d" % (n, chunk), position=TOWER_POS, scale=[2, 8, 2]),
         box("Arrow", [0, 0.02, 3], [2.4, 0.03, 2.4], "Ramp", euler=[0, 45, 0]),
     ], position=[0, 0, z])
 
@@ -495,9 +526,11 @@ def hud():
         ], id="hwGauge_" + kind, active=shown))
         kids.append(sg.node("Flash_" + kind, [sg.image([colour[0], colour[1], colour[2], 0.22], **sg.FULL)],
                             id=effect_id, active=False))
-    kids.append(sg.text_node("Smash", "SMASHED!", 64, sg.BAD, bold=True, id="hwDestroyTxt", anchor=(0.5, 0.5),
-                             pivot=(0.5, 0.5), pos=(0, 120), size=(600, 90)))
-    kids[-1]["active"] = False
+    # The smash banner: clear until a smash plays its pop.
+    kids.append(sg.node("Smash", [sg.label("SMASHED!", 64, [sg.BAD[0], sg.BAD[1], sg.BAD[2], 0], bold=True,
+                                           anchor=(0.5, 0.5), pivot=(0.5, 0.5), pos=(0, 120), size=(600, 90)),
+                                  sg.comp("Animator", {"controller": SMASH_MACHINE})], id="hwDestroyTxt"))
+    kids.append(controls())
     dash = sg.comp("HighwayDashboard", {
         "speedText": {"ref": "hwSpeed"}, "distanceText": {"ref": "hwDistance"}, "nearMissText": {"ref": "hwNearMiss"},
         "comboText": {"ref": "hwCombo"}, "clockText": {"ref": "hwClock"}, "clockPanel": {"ref": "hwClockPanel"},
@@ -506,6 +539,41 @@ def hud():
         "TimerEffect": {"ref": "hwTimerEffect"}, "NitroEffect": {"ref": "hwNitroEffect"},
         "MagnetEffect": {"ref": "hwMagnetEffect"}, "DestroyTxt": {"ref": "hwDestroyTxt"}})
     return sg.node("GamePlayPanel", [sg.comp("Widget", sg.rect(**sg.FULL)), dash], kids, id="hwGamePlayPanel", active=False)
+
+
+def controls():
+    """The touch controls of the run, by the stored scheme: steering buttons or wheel, gas and brake."""
+    corner = dict(anchor=(0, 0), pivot=(0, 0))
+    return sg.node("ControlsPanel", [
+        sg.comp("Widget", sg.rect(**sg.FULL)),
+        sg.comp("VehicleMobileControls", {
+            "gasButton": {"ref": "hwGasBtn"}, "brakeButton": {"ref": "hwBrakeBtn"},
+            "leftButton": {"ref": "hwLeftBtn"}, "rightButton": {"ref": "hwRightBtn"},
+            "steeringWheel": {"ref": "hwSteeringWheel"},
+            "steeringButtonsGroup": {"ref": "hwSteeringButtons"}, "steeringWheelGroup": {"ref": "hwSteeringWheelGroup"}}),
+    ], [
+        sg.node("SteeringButtons", [sg.comp("Widget", sg.rect(**sg.FULL))], [
+            sg.button("Left", None, None, sg.BUTTON, id="hwLeftBtn", pos=(30, 30), size=(150, 150),
+                      extra=[sg.comp("VehicleButtonInput")],
+                      children=[sg.node("Arrow", [sg.image(sg.TEXT, sprite="UI/Race/ArrowLeft", **sg.rect(size=(84, 84)))])],
+                      **corner),
+            sg.button("Right", None, None, sg.BUTTON, id="hwRightBtn", pos=(196, 30), size=(150, 150),
+                      extra=[sg.comp("VehicleButtonInput")],
+                      children=[sg.node("Arrow", [sg.image(sg.TEXT, sprite="UI/Race/ArrowRight", **sg.rect(size=(84, 84)))])],
+                      **corner),
+        ], id="hwSteeringButtons"),
+        sg.node("SteeringWheelGroup", [sg.comp("Widget", sg.rect(**sg.FULL))], [
+            sg.node("SteeringWheel", [
+                sg.comp("VehicleSteeringWheel", dict(sg.rect(anchor=(0, 0), pivot=(0.5, 0.5), pos=(190, 190), size=(260, 260)))),
+                sg.image([1, 1, 1, 0.9], raycast=True, sprite="UI/Race/Wheel", anchor=(0, 0), pivot=(0.5, 0.5),
+                         pos=(190, 190), size=(260, 260)),
+            ], id="hwSteeringWheel"),
+        ], id="hwSteeringWheelGroup", active=False),
+        sg.button("Brake", "BRAKE", None, sg.BUTTON, font=24, id="hwBrakeBtn", anchor=(1, 0), pivot=(1, 0), pos=(-206, 30),
+                  size=(150, 130), extra=[sg.comp("VehicleButtonInput")]),
+        sg.button("Gas", "GAS", None, sg.GOOD, font=28, id="hwGasBtn", anchor=(1, 0), pivot=(1, 0), pos=(-30, 30),
+                  size=(160, 200), extra=[sg.comp("VehicleButtonInput")]),
+    ], id="hwControlsPanel")
 
 
 def scheme_choice(name, caption, method, x, element):
