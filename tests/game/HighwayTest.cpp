@@ -110,6 +110,20 @@ TEST_F(HighwayRun, ACoinCountsOnceAndComesBackAfterTwoSeconds) {
     EXPECT_EQ(Lanex_Manager::coins, 2);
 }
 
+TEST_F(HighwayRun, ACoinRowHoldsTenCoinsThreeMetresApartBehindItsMarker) {
+    start();
+    const eng::GameObject* row = engine->scene().find("EndlessLanex/City/Road/Chunk01_1/CoinRow");
+    ASSERT_NE(row, nullptr);
+    std::vector<float> zs;
+    for (const eng::Transform* t : row->transform().children())
+        if (const auto* c = t->gameObject().getComponent<CoinPickUp>()) {
+            EXPECT_FLOAT_EQ(c->OriginalPos.y, 0.3f);
+            zs.push_back(c->OriginalPos.z);
+        }
+    ASSERT_EQ(zs.size(), 10u);
+    for (std::size_t i = 0; i < zs.size(); ++i) EXPECT_FLOAT_EQ(zs[i], -3.0f * static_cast<float>(i + 1));
+}
+
 TEST_F(HighwayRun, TheMagnetPullsCoinsWithinReachForTenSecondsFromTheLastPickup) {
     start();
     clearTraffic();
@@ -320,6 +334,48 @@ TEST_F(HighwayRun, PauseHoldsTheRunAndResumeGivesItBack) {
     EXPECT_EQ(eng::AudioListener::volume(), 1.0f);
     runFor(0.5);
     EXPECT_GT(player().distance, distance);
+}
+
+TEST_F(HighwayRun, RestartFromPauseLoadsAtOnceAndFromTheResultsHalfASecondLater) {
+    start();
+    eng::Ref<Lanex_Manager> first = Lanex_Manager::instance;
+    first->OnPause();
+    first->Pause_OnRestart();
+    EXPECT_EQ(eng::Time::timeScale(), 1.0f);
+    frames(1);
+    EXPECT_FALSE(first) << "the pause panel's restart reloads at the end of the frame";
+
+    frames(2);
+    eng::Ref<Lanex_Manager> second = Lanex_Manager::instance;
+    ASSERT_TRUE(second);
+    flow().gameOver();
+    second->OnRestart();
+    EXPECT_EQ(eng::Time::timeScale(), 1.0f);
+    EXPECT_TRUE(second->LoadingPanel->activeSelf());
+    frames(27);
+    EXPECT_TRUE(second) << "the results panel's restart waits 0.5 s";
+    frames(6);
+    EXPECT_FALSE(second);
+}
+
+TEST_F(HighwayRun, TheAudioSwitchesFollowTheStoreAndAnOddValueLeavesTheButtonsAlone) {
+    struct Case {
+        int music;
+        bool onShown, offShown;
+    };
+    for (const Case& c : {Case{1, true, false}, Case{0, false, true}, Case{7, true, false}}) {
+        fresh();
+        store().setInt("ModeIs", 5);
+        store().setInt("musicOnOff", c.music);
+        load();
+        frames(2);
+        ASSERT_TRUE(Lanex_Manager::instance);
+        const Lanex_Manager& m = *Lanex_Manager::instance;
+        // The scene shows the "on" button and hides the "off" one.
+        EXPECT_EQ(m.musicOnBtn->activeSelf(), c.onShown) << c.music;
+        EXPECT_EQ(m.musicOffBtn->activeSelf(), c.offShown) << c.music;
+        EXPECT_EQ(store().getInt("musicOnOff"), c.music) << "only 1 is written back";
+    }
 }
 
 TEST(HighwayMoney, DistanceAndHighSpeedTermsAreFlooredSeparately) {
