@@ -79,7 +79,7 @@ float HighwayAutopilot::laneTime(int lane, float x, float z, float v) const {
     return best;
 }
 
-bool HighwayAutopilot::clearAlongside(int lane, float z) const {
+bool HighwayAutopilot::clearAlongside(int lane, float z, bool aheadToo) const {
     const HighwayTraffic* traffic = HighwayTraffic::instance.get();
     const HighwayRoad* road = HighwayRoad::instance.get();
     if (!traffic || !road) return true;
@@ -90,7 +90,7 @@ bool HighwayAutopilot::clearAlongside(int lane, float z) const {
             std::abs(c->transform().position().x - road->laneX(lane)) >= road->laneWidth * 0.7f)
             continue;
         const float dz = c->transform().position().z - z;
-        const float reach = c->direction < 0 ? 60.0f : 14.0f;
+        const float reach = !aheadToo ? 9.0f : c->direction < 0 ? 60.0f : 14.0f;
         if (dz > -9.0f && dz < reach) return false;
     }
     return true;
@@ -123,15 +123,32 @@ void HighwayAutopilot::fixedUpdate() {
 
     // The lane: stay unless a neighbour is clearly better and free to move into.
     hold_ -= dt;
-    if (hold_ <= 0.0f && here == targetLane) {
-        const float stay = laneTime(targetLane, p.x, p.z, v) + 1.5f * pickupPull(targetLane, p.z);
+    // With traffic close ahead any better neighbour will do, at once.
+    const HighwayTraffic* traffic = HighwayTraffic::instance.get();
+    auto score = [&](int l) {
+        const float t = laneTime(l, p.x, p.z, v);
+        float penalty = 0.0f;
+        // Oncoming traffic comes into sight too late to plan round: those lanes are not for it.
+        if (traffic && traffic->oncomingLane(l)) penalty = 1000.0f;
+        return t + 1.5f * pickupPull(l, p.z) - penalty;
+    };
+    const float threat = laneTime(targetLane, p.x, p.z, v);
+    const bool urgent = threat < 2.5f;
+    if ((hold_ <= 0.0f || urgent) && (here == targetLane || urgent)) {
+        const float stay = score(targetLane);
         int best = targetLane;
         float bestScore = stay;
         for (int side : {-1, 1}) {
             const int l = targetLane + side;
-            if (l < 0 || l >= road->lanes || !clearAlongside(l, p.z)) continue;
-            const float score = laneTime(l, p.x, p.z, v) + 1.5f * pickupPull(l, p.z);
-            if (score > bestScore + 0.8f) best = l, bestScore = score;
+            if (l < 0 || l >= road->lanes || !clearAlongside(l, p.z, true)) continue;
+            const float sc = score(l);
+            if (sc > bestScore + (urgent ? 0.3f : 0.8f)) best = l, bestScore = sc;
+        }
+        // Caught in an oncoming lane: head for the own side whatever comes there, unless a car is
+        // right beside.
+        if (best == targetLane && urgent && traffic && traffic->oncomingLane(targetLane)) {
+            const int l = targetLane + 1;
+            if (l < road->lanes && clearAlongside(l, p.z, false)) best = l;
         }
         if (best != targetLane) {
             targetLane = best;

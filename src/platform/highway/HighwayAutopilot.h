@@ -10,9 +10,9 @@ namespace eng {
 class VehicleController;
 
 // Drives the player's car down the highway for tests and demos (on the car's object): full
-// throttle, a lane picked by the time left before the traffic in it is reached (oncoming cars
-// close fast, so it keeps to its own side), a move over only when the next lane is clear
-// alongside, and braking when nothing ahead is clear. Pickups tagged with one of `pickupTags`
+// throttle, a lane of its own direction picked by the time left before the traffic in it is
+// reached (oncoming lanes it only leaves: their traffic comes into sight too late to plan round),
+// a move over only when the next lane is clear alongside, and braking when nothing ahead is clear. Pickups tagged with one of `pickupTags`
 // draw it into their lane when `seekPickups` is set and push it out of it otherwise.
 class HighwayAutopilot : public Component {
     ENG_TYPE(HighwayAutopilot)
@@ -33,7 +33,8 @@ public:
 
 private:
     float laneTime(int lane, float x, float z, float v) const; // s until the traffic in `lane` is reached
-    bool clearAlongside(int lane, float z) const;
+    // No car beside the car in `lane` (nor, with `aheadToo`, coming up close ahead).
+    bool clearAlongside(int lane, float z, bool aheadToo) const;
     float pickupPull(int lane, float z) const;
     float hold_ = 0.0f; // s before the next lane choice
 };
