@@ -16,6 +16,7 @@ Ref<HighwayRoad> HighwayRoad::instance;
 void HighwayRoad::reflect(Fields<HighwayRoad>& f) {
     f.instance(&HighwayRoad::instance)
         .field("chunks", &HighwayRoad::chunks)
+        .field("chunkPrefabs", &HighwayRoad::chunkPrefabs)
         .field("chunkLength", &HighwayRoad::chunkLength)
         .field("chunkCount", &HighwayRoad::chunkCount)
         .field("behind", &HighwayRoad::behind)
@@ -57,6 +58,8 @@ void HighwayRoad::start() {
     std::vector<GameObject*> templates;
     for (const auto& t : chunks)
         if (t) templates.push_back(t.get());
+    for (const std::string& path : chunkPrefabs)
+        if (auto* t = resources().load<GameObject>(path)) templates.push_back(t);
     if (templates.empty()) {
         Log::error("HighwayRoad on \"" + gameObject().path() + "\": no road chunk templates; no road is laid");
         return;

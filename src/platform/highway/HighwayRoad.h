@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -12,14 +13,16 @@ namespace eng {
 // object's position. A chunk that falls `behind` chunks behind the followed car moves to the
 // front, so the road never ends and never grows. Each chunk is a copy of one of `chunks` (inactive
 // templates in the scene: road surface, lane marks, barriers, roadside dressing, whatever sits on
-// the road); copy i uses template i modulo their number. A moved chunk comes back as it was made:
+// the road, or prefabs named by `chunkPrefabs`, so a scenery not driven costs nothing); copy i uses
+// template i modulo their number. A moved chunk comes back as it was made:
 // every object in it that was switched off since (a picked-up item, a removed prop) is on again.
 class HighwayRoad : public Component {
     ENG_TYPE(HighwayRoad)
 public:
     static Ref<HighwayRoad> instance; // the last one started
 
-    std::vector<Ref<GameObject>> chunks; // templates, laid out over [0, chunkLength) on local z
+    std::vector<Ref<GameObject>> chunks;  // templates, laid out over [0, chunkLength) on local z
+    std::vector<std::string> chunkPrefabs; // more templates by resource path, loaded when the road starts
     float chunkLength = 40.0f;
     int chunkCount = 12; // copies in use
     int behind = 2;      // chunks kept behind the car

@@ -19,6 +19,7 @@ Ref<HighwayTraffic> HighwayTraffic::instance;
 void HighwayTraffic::reflect(Fields<HighwayTraffic>& f) {
     f.instance(&HighwayTraffic::instance)
         .field("carTemplates", &HighwayTraffic::carTemplates)
+        .field("carPrefabs", &HighwayTraffic::carPrefabs)
         .field("poolSize", &HighwayTraffic::poolSize)
         .field("spawnAhead", &HighwayTraffic::spawnAhead)
         .field("spawnSpread", &HighwayTraffic::spawnSpread)
@@ -72,6 +73,8 @@ void HighwayTraffic::start() {
     std::vector<GameObject*> templates;
     for (const auto& t : carTemplates)
         if (t) templates.push_back(t.get());
+    for (const std::string& path : carPrefabs)
+        if (auto* t = resources().load<GameObject>(path)) templates.push_back(t);
     if (templates.empty()) {
         Log::error("HighwayTraffic on \"" + gameObject().path() + "\": no traffic car templates; the road stays empty");
         return;

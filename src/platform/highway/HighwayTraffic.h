@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -21,6 +22,7 @@ public:
     static Ref<HighwayTraffic> instance; // the last one started
 
     std::vector<Ref<GameObject>> carTemplates;
+    std::vector<std::string> carPrefabs; // more templates by resource path, loaded when the pool starts
     int poolSize = 14;
     float spawnAhead = 160.0f;   // m ahead of the player where new cars come in (plus a spread)
     float spawnSpread = 220.0f;  // m
