@@ -145,6 +145,11 @@ void Lanex_Manager::start() {
             if (Lanex_Manager* m = self.get()) m->runOver();
         });
     }
+    // The crash sound on every hit (it plays even with the sound switched off).
+    if (eng::HighwayPlayer* p = eng::HighwayPlayer::instance.get())
+        p->addHitListener([](eng::HighwayPlayer&) {
+            if (auto* sm = sound()) sm->playerCrashSound();
+        });
     eng::HighwayDashboard::coinsSource = [] { return coins; };
     eng::HighwayDashboard::destroyedSource = [] { return OnCollision::destroy; };
 }

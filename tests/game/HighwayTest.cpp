@@ -14,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/device/Device.h"
 #include "platform/highway/HighwayCamera.h"
 #include "platform/highway/HighwayChoice.h"
 #include "platform/highway/HighwayDashboard.h"
@@ -39,6 +40,10 @@ namespace {
 
 class HighwayRun : public racetest::RaceSceneFixture {
 protected:
+    void TearDown() override {
+        eng::Device::reset();
+        RaceSceneFixture::TearDown();
+    }
     // The run of a sub-mode and scenery, past the start wait, the car standing on the road.
     void start(int subMode = 0, int scenery = 0) {
         store().setInt("ModeIs", 5);
@@ -108,6 +113,24 @@ TEST_F(HighwayRun, ACoinCountsOnceAndComesBackAfterTwoSeconds) {
     EXPECT_EQ(coin.transform().localPosition(), coin.OriginalPos);
     coin.onTriggerEnter(carCollider());
     EXPECT_EQ(Lanex_Manager::coins, 2);
+}
+
+TEST_F(HighwayRun, TheCoinBurstShowsOnlyWithEnoughGraphicsMemoryAndWithoutNitro) {
+    struct Case {
+        int memoryMB;
+        bool nitro, burst;
+    };
+    for (const Case& c : {Case{512, false, true}, Case{512, true, false}, Case{256, false, false}}) {
+        fresh();
+        eng::Device::setGraphicsMemoryMB(c.memoryMB);
+        start();
+        player().CanDestroy = c.nitro;
+        CoinPickUp& coin = someCoin();
+        coin.CoinParticles->setActive(false);
+        coin.onTriggerEnter(carCollider());
+        EXPECT_EQ(Lanex_Manager::coins, 1) << c.memoryMB << " MB, nitro " << c.nitro;
+        EXPECT_EQ(coin.CoinParticles->activeSelf(), c.burst) << c.memoryMB << " MB, nitro " << c.nitro;
+    }
 }
 
 TEST_F(HighwayRun, ACoinRowHoldsTenCoinsThreeMetresApartBehindItsMarker) {

@@ -64,6 +64,7 @@ void HighwayPlayer::onDestroy() {
 int HighwayPlayer::addPlayerDiedListener(Listener l) { died_[nextId_] = std::move(l); return nextId_++; }
 void HighwayPlayer::removePlayerDiedListener(int id) { died_.erase(id); }
 int HighwayPlayer::addCrashListener(Listener l) { crash_[nextId_] = std::move(l); return nextId_++; }
+int HighwayPlayer::addHitListener(Listener l) { hit_[nextId_] = std::move(l); return nextId_++; }
 int HighwayPlayer::addCoinListener(Listener l) { coin_[nextId_] = std::move(l); return nextId_++; }
 int HighwayPlayer::addNearMissListener(Listener l) { nearMiss_[nextId_] = std::move(l); return nextId_++; }
 
@@ -115,6 +116,7 @@ void HighwayPlayer::onCarCollision(const Collision& c) {
     HighwayTrafficCar* other = trafficOf(c.gameObject);
     ++hits;
     combo = 0;
+    fire(hit_, *this);
     if (!other || CanDestroy) return;
     const float closing = glm::length(c.relativeVelocity) * kKmh;
     if (closing < crashSpeed) return;

@@ -53,6 +53,7 @@ public:
     int addPlayerDiedListener(Listener l);
     void removePlayerDiedListener(int id);
     int addCrashListener(Listener l);
+    int addHitListener(Listener l); // every hit of the car, crash or not
     int addCoinListener(Listener l);
     int addNearMissListener(Listener l);
     void raisePlayerDied();
@@ -70,7 +71,7 @@ private:
     void onCarCollision(const Collision& c);
     void track(float dt);
     static void fire(std::map<int, Listener>& ls, HighwayPlayer& p);
-    std::map<int, Listener> died_, crash_, coin_, nearMiss_;
+    std::map<int, Listener> died_, crash_, hit_, coin_, nearMiss_;
     int nextId_ = 1;
     int collisionListener_ = 0;
     float lastZ_ = 0.0f;
