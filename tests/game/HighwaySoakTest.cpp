@@ -65,9 +65,10 @@ TEST_P(HighwaySoak, TheAutopilotDrivesOnWithoutGrowth) {
     const std::size_t components = engine->scene().components().size();
     const long memory = residentKB();
     const double total = soakMinutes() * 60.0;
-    for (double t = 30.0; t < total && !flow.over; t += 10.0) {
+    double driven = 30.0; // game seconds under way
+    for (; driven < total && !flow.over; driven += 10.0) {
         runFor(10.0);
-        EXPECT_EQ(engine->scene().components().size(), components) << "at " << t + 10.0 << " s";
+        EXPECT_EQ(engine->scene().components().size(), components) << "at " << driven + 10.0 << " s";
     }
     const long grown = residentKB() - memory;
     std::printf("[soak] %s, scenery %d: %.2f km, %d near misses (best combo %d), %.0f s fast, %d lane changes, "
@@ -81,8 +82,8 @@ TEST_P(HighwaySoak, TheAutopilotDrivesOnWithoutGrowth) {
         EXPECT_FALSE(flow.over);
     }
     EXPECT_LT(grown, 48L * 1024);
-    // About 120 km/h on average once under way, and traffic passed close by now and then.
-    EXPECT_GT(player.distance, 0.5 * total / 60.0 * 1.6) << "the car crawled";
+    // Well over 60 km/h on average while under way, and traffic passed close by now and then.
+    EXPECT_GT(player.distance, driven / 60.0) << "the car crawled";
     EXPECT_GT(player.nearMisses, 0);
 }
 
