@@ -21,6 +21,8 @@
 #include "platform/ui/FocusNavigation.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
+#include "platform/highway/HighwayAutopilot.h"
+#include "platform/highway/HighwayPlayer.h"
 #include "platform/vehicle/Autopilot.h"
 #include "platform/vehicle/VehicleAI.h"
 #include "platform/vehicle/VehicleController.h"
@@ -407,6 +409,18 @@ void Driver::addCoreCommands() {
         if (!on.is_boolean()) throw CommandError("\"on\" must be true or false");
         eng::VehicleController* car = eng::VehicleController::playerCar();
         if (!car) throw CommandError("there is no active player car to hand over");
+        // On the highway the car keeps to the lanes instead of a route; "pickups" says what it does
+        // with the pickups ("seek", "avoid", or "ignore", the default).
+        if (eng::HighwayPlayer* hp = eng::HighwayPlayer::instance.get(); hp && hp->vehicle.get() == car) {
+            if (!on.get<bool>()) return {{"engaged", false}, {"released", eng::HighwayAutopilot::release(*car)}};
+            eng::HighwayAutopilot& ai = eng::HighwayAutopilot::engage(*car);
+            const std::string pickups = cmd.contains("pickups") ? needString(cmd, "pickups") : "ignore";
+            if (pickups != "seek" && pickups != "avoid" && pickups != "ignore")
+                throw CommandError("\"pickups\" must be \"seek\", \"avoid\" or \"ignore\"");
+            ai.pickupTags = pickups == "ignore" ? std::vector<std::string>{} : std::vector<std::string>{"nitro", "magnet", "timer"};
+            ai.seekPickups = pickups == "seek";
+            return {{"engaged", true}, {"highway", true}, {"pickups", pickups}};
+        }
         if (!on.get<bool>()) return {{"engaged", false}, {"released", eng::Autopilot::release(*car)}};
         eng::VehicleAI* ai = nullptr;
         if (eng::WaypointRoute* route = levelRoute(engine_.scene())) {

@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "race/GameManager.h"
 #include "race/playCountDown.h"
+#include "state/Prefs.h"
 
 namespace app {
 
@@ -14,6 +15,8 @@ double handOverAt = -1.0;
 void onSceneLoaded(eng::Engine& engine) {
     handOverAt = -1.0;
     if (engine.scene().name() != StartStep::startScene() || !GameManager::instance) return;
+    // The highway run starts its car and its clock itself.
+    if (state::Prefs::get(state::keys::ModeIs) == 5) return;
     // No intro plays yet, so there is nothing for its skip button to skip.
     if (GameManager::instance->skipButton) GameManager::instance->skipButton->setActive(false);
     GameManager::instance->ActivePlayerCar();
