@@ -173,34 +173,41 @@ TEST_F(ChallengeWorldTest, TimeRunningOutFailsTheCourseWithoutPayAndRetryPlaysIt
 }
 
 TEST_F(ChallengeWorldTest, CountdownsShowTheTimeLeftAndFailAtZeroUnlessTheCourseIsDone) {
-    for (int mode : {Manager::kStreetX, Manager::kTimeTrail}) {
-        for (bool completeFirst : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "mode " << mode << (completeFirst ? ", completed first" : ""));
-            fresh();
-            Manager& m = load();
-            eng::GameObject* courseObject = m.course(mode, 0);
-            eng::Ref<eng::Text> time;
-            if (mode == Manager::kStreetX) {
-                auto* c = courseObject->getComponent<LevelManagerStreetX>();
-                c->totalSeconds = 90;
-                time = c->timeText;
-            } else {
-                auto* c = courseObject->getComponent<LevelManagerTimeTrail>();
-                c->totalSeconds = 90;
-                time = c->timeText;
-            }
-            startChallenge(m, mode);
-            frames(2);
-            EXPECT_EQ(text(time), "") << "the first display comes a second after the start";
-            runFor(1.0);
-            EXPECT_EQ(text(time), "01:29");
-            if (completeFirst) m.Complete();
-            runFor(89.0 * 1.02);
-            EXPECT_EQ(m.isFailed, !completeFirst);
-            if (!completeFirst) {
-                EXPECT_EQ(text(time), "00:00");
-            }
+    struct Case {
+        int mode;
+        int seconds;
+        bool completeFirst;
+    };
+    const Case cases[] = {{Manager::kStreetX, 90, false}, {Manager::kTimeTrail, 90, false},
+                          {Manager::kStreetX, 3, true}, {Manager::kTimeTrail, 3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.seconds << " s"
+                                        << (c.completeFirst ? ", completed first" : ""));
+        fresh();
+        Manager& m = load();
+        m.Traffic->setActive(false); // nothing here needs it: the run is long
+        eng::GameObject* courseObject = m.course(c.mode, 0);
+        eng::Ref<eng::Text> time;
+        if (c.mode == Manager::kStreetX) {
+            auto* course = courseObject->getComponent<LevelManagerStreetX>();
+            course->totalSeconds = c.seconds;
+            time = course->timeText;
+        } else {
+            auto* course = courseObject->getComponent<LevelManagerTimeTrail>();
+            course->totalSeconds = c.seconds;
+            time = course->timeText;
         }
+        startChallenge(m, c.mode);
+        frames(2);
+        EXPECT_EQ(text(time), "") << "the first display comes a second after the start";
+        runFor(1.0);
+        EXPECT_EQ(text(time), c.seconds == 90 ? "01:29" : "00:02");
+        if (c.completeFirst) m.Complete();
+        // Each second of the countdown ends on a frame: over the whole count it may run a frame
+        // late per second.
+        runFor((c.seconds - 1) * 1.02);
+        EXPECT_EQ(m.isFailed, !c.completeFirst);
+        EXPECT_EQ(text(time), "00:00");
     }
 }
 
