@@ -302,6 +302,22 @@ TEST_F(ChallengeWorldTest, RespawnPutsTheCarOnTheCheckpointBeforeTheLitOne) {
     EXPECT_TRUE(m.isComplete);
 }
 
+TEST_F(ChallengeWorldTest, ABurningBarrelThrowsTheCarUpAndGoesOut) {
+    store().setInt("parkourLevel", 2);
+    Manager& m = load();
+    startChallenge(m, Manager::kParkour);
+    eng::GameObject* course = m.course(Manager::kParkour, 2);
+    eng::Transform* barrel = course->transform().find("Fire0");
+    ASSERT_NE(barrel, nullptr) << "the course has a burning barrel";
+    eng::Transform* flames = barrel->find("Flames");
+    ASSERT_TRUE(flames && flames->gameObject().compareTag("Fire"));
+    driveInto(m, flames->gameObject());
+    EXPECT_FALSE(barrel->gameObject().activeSelf());
+    EXPECT_GT(m.playerRigid->velocity().y, 2.0f);
+    EXPECT_TRUE(m.ExplodsSound->isPlaying());
+    EXPECT_TRUE(m.explodsEffect->isPlaying());
+}
+
 TEST_F(ChallengeWorldTest, PauseLeaveAndHomeRestoreTheTimeScale) {
     Manager& m = load();
     m.onPause();
