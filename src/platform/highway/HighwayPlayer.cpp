@@ -140,7 +140,7 @@ void HighwayPlayer::track(float dt) {
     for (const auto& r : traffic->cars()) {
         const HighwayTrafficCar* t = r.get();
         if (!t) continue;
-        const Vec3 q = t->transform().position();
+        const Vec3& q = t->at();
         const float rel = q.z - p.z;
         auto it = sides_.find(t->instanceId());
         const bool passed = it != sides_.end() && it->second > 0.0f && rel <= 0.0f && it->second < 20.0f;
