@@ -314,6 +314,20 @@ TEST_F(HighwayRun, NearMissesCountPassesCloseByAtSpeedAndTheComboBreaksOnASlowDo
     EXPECT_EQ(player().combo, 0);
     EXPECT_EQ(player().maxCombo, 1);
     EXPECT_GT(player().distance, 0.01f);
+
+    // Two-way: overtaking from an oncoming lane, and meeting an oncoming car, count twice.
+    struct TwoWay {
+        int myLane, carLane, dir, expected;
+    };
+    for (const TwoWay& c : {TwoWay{3, 2, 1, 1}, TwoWay{1, 2, 1, 2}, TwoWay{2, 1, -1, 2}}) {
+        fresh();
+        start(1);
+        clearTraffic();
+        placeCar(c.myLane, 100.0f, 30.0f);
+        trafficCar(0).placeAt(c.carLane, 112.0f, c.dir, 0.0f);
+        runFor(1.0);
+        EXPECT_EQ(player().nearMisses, c.expected) << "in lane " << c.myLane << " passing lane " << c.carLane;
+    }
 }
 
 TEST_F(HighwayRun, ACrashEndsAOneWayRunWhileInTimeAttackItCostsTime) {

@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/highway/HighwayRoad.h"
 #include "platform/highway/HighwayTraffic.h"
 #include "platform/highway/HighwayTrafficCar.h"
 #include "platform/physics/Collision.h"
@@ -137,6 +138,9 @@ void HighwayPlayer::track(float dt) {
 
     const HighwayTraffic* traffic = HighwayTraffic::instance.get();
     if (!traffic) return;
+    // Passing in the oncoming lanes (or passing oncoming cars) is worth twice as much.
+    const HighwayRoad* road = HighwayRoad::instance.get();
+    const bool wrongSide = road && traffic->oncomingLane(road->nearestLane(p.x));
     for (const auto& r : traffic->cars()) {
         const HighwayTrafficCar* t = r.get();
         if (!t) continue;
@@ -147,7 +151,7 @@ void HighwayPlayer::track(float dt) {
         sides_[t->instanceId()] = rel;
         if (!passed || !t->enabled() || kmh < nearMissSpeed) continue;
         if (std::abs(q.x - p.x) >= nearMissGap) continue;
-        nearMisses += t->direction < 0 ? 2 : 1;
+        nearMisses += t->direction < 0 || wrongSide ? 2 : 1;
         ++combo;
         if (combo > maxCombo) maxCombo = combo;
         fire(nearMiss_, *this);
