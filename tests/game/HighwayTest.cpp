@@ -163,11 +163,15 @@ TEST_F(HighwayRun, TheMagnetPullsCoinsWithinReachForTenSecondsFromTheLastPickup)
     restAt(far, 13.0f);
     take("magnet");
     ASSERT_TRUE(PickUpCollision::instance->isMagnet);
+    eng::GameObject& flash = *eng::HighwayDashboard::instance->MagnetEffect;
+    EXPECT_TRUE(flash.activeSelf());
     frames(3);
+    EXPECT_GT(flash.getComponent<eng::Image>()->color.a, 0.15f) << "the flash comes on";
     EXPECT_LT(glm::length(near.transform().position() - at), 12.5f) << "a coin inside 13 m flies to the car";
     EXPECT_NEAR(glm::length(far.transform().position() - at), 13.0f, 0.01f) << "a coin at 13 m stays";
 
     runFor(5.0);
+    EXPECT_NEAR(flash.getComponent<eng::Image>()->color.a, 0.0f, 0.01f) << "the flash fades";
     eng::GameObject* magnet = nullptr;
     for (eng::Collider* c : engine->scene().findObjectsOfType<eng::Collider>(true))
         if (c->gameObject().compareTag("magnet")) magnet = &c->gameObject();
@@ -310,6 +314,20 @@ TEST_F(HighwayRun, NearMissesCountPassesCloseByAtSpeedAndTheComboBreaksOnASlowDo
     EXPECT_EQ(player().combo, 0);
     EXPECT_EQ(player().maxCombo, 1);
     EXPECT_GT(player().distance, 0.01f);
+
+    // Two-way: overtaking from an oncoming lane, and meeting an oncoming car, count twice.
+    struct TwoWay {
+        int myLane, carLane, dir, expected;
+    };
+    for (const TwoWay& c : {TwoWay{3, 2, 1, 1}, TwoWay{1, 2, 1, 2}, TwoWay{2, 1, -1, 2}}) {
+        fresh();
+        start(1);
+        clearTraffic();
+        placeCar(c.myLane, 100.0f, 30.0f);
+        trafficCar(0).placeAt(c.carLane, 112.0f, c.dir, 0.0f);
+        runFor(1.0);
+        EXPECT_EQ(player().nearMisses, c.expected) << "in lane " << c.myLane << " passing lane " << c.carLane;
+    }
 }
 
 TEST_F(HighwayRun, ACrashEndsAOneWayRunWhileInTimeAttackItCostsTime) {

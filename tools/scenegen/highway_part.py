@@ -202,6 +202,7 @@ def picture_files():
 
 
 SMASH_MACHINE = "UI/Highway/Anim/SmashBanner"
+FLASH_MACHINE = "UI/Highway/Anim/PickupFlash"
 CLIMB_MACHINE = "Anim/Highway/ClimbTower"
 TOWER_POS = [BARRIER_X + 3, 4, 0]
 
@@ -218,7 +219,13 @@ def anim_files():
     rise = {"type": "AnimationClip", "fields": {"wrapMode": "once", "length": 4.5, "curves": [
         {"path": "", "property": "position", "keys": [{"t": 0, "value": TOWER_POS},
                                                      {"t": 4.5, "value": [TOWER_POS[0], TOWER_POS[1] + 8, 0]}]}]}}
+    # The pickup flash: a tint over the screen that fades as it comes on.
+    flash = {"type": "AnimationClip", "fields": {"wrapMode": "clampForever", "length": 0.6, "curves": [
+        {"path": "", "property": "Image.color.a", "keys": [{"t": 0, "value": 0.3}, {"t": 0.6, "value": 0}]}]}}
     return {
+        "resources/UI/Highway/Anim/Flash.json": flash,
+        "resources/" + FLASH_MACHINE + ".json": {"type": "AnimatorController", "fields": {
+            "states": [{"name": "Flash", "clip": "UI/Highway/Anim/Flash", "loop": False}], "defaultState": "Flash"}},
         "resources/UI/Highway/Anim/SmashIdle.json": idle,
         "resources/UI/Highway/Anim/SmashPop.json": pop,
         "resources/" + SMASH_MACHINE + ".json": {"type": "AnimatorController", "fields": {
@@ -542,7 +549,8 @@ def hud():
                                                    color=colour, type=sg.IMAGE_FILLED, fillMethod=sg.FILL_HORIZONTAL,
                                                    fillAmount=0.0, raycastTarget=False))], id=fill_id),
         ], id="hwGauge_" + kind, active=shown))
-        kids.append(sg.node("Flash_" + kind, [sg.image([colour[0], colour[1], colour[2], 0.22], **sg.FULL)],
+        kids.append(sg.node("Flash_" + kind, [sg.image([colour[0], colour[1], colour[2], 0.0], **sg.FULL),
+                                              sg.comp("Animator", {"controller": FLASH_MACHINE})],
                             id=effect_id, active=False))
     # The smash banner: clear until a smash plays its pop.
     kids.append(sg.node("Smash", [sg.label("SMASHED!", 64, [sg.BAD[0], sg.BAD[1], sg.BAD[2], 0], bold=True,

@@ -66,9 +66,9 @@ float HighwayAutopilot::laneTime(int lane, float x, float z, float v) const {
         if (!c || !c->enabled()) continue;
         // A car counts in every lane it takes up: its own, and the one it moves into.
         const bool inLane = c->lane == lane || c->targetLane == lane ||
-                            std::abs(c->transform().position().x - road->laneX(lane)) < road->laneWidth * 0.7f;
+                            std::abs(c->at().x - road->laneX(lane)) < road->laneWidth * 0.7f;
         if (!inLane) continue;
-        const float dz = c->transform().position().z - z;
+        const float dz = c->at().z - z;
         if (dz < -2.0f || dz > lookAhead) continue;
         const float closing = v - static_cast<float>(c->direction) * c->speed / kKmh;
         const float room = std::max(0.0f, dz - c->length - 1.0f);
@@ -87,9 +87,9 @@ bool HighwayAutopilot::clearAlongside(int lane, float z, bool aheadToo) const {
         const HighwayTrafficCar* c = r.get();
         if (!c || !c->enabled()) continue;
         if (c->lane != lane && c->targetLane != lane &&
-            std::abs(c->transform().position().x - road->laneX(lane)) >= road->laneWidth * 0.7f)
+            std::abs(c->at().x - road->laneX(lane)) >= road->laneWidth * 0.7f)
             continue;
-        const float dz = c->transform().position().z - z;
+        const float dz = c->at().z - z;
         const float reach = !aheadToo ? 9.0f : c->direction < 0 ? 60.0f : 14.0f;
         if (dz > -9.0f && dz < reach) return false;
     }

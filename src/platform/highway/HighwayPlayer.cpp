@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/highway/HighwayRoad.h"
 #include "platform/highway/HighwayTraffic.h"
 #include "platform/highway/HighwayTrafficCar.h"
 #include "platform/physics/Collision.h"
@@ -137,17 +138,20 @@ void HighwayPlayer::track(float dt) {
 
     const HighwayTraffic* traffic = HighwayTraffic::instance.get();
     if (!traffic) return;
+    // Passing in the oncoming lanes (or passing oncoming cars) is worth twice as much.
+    const HighwayRoad* road = HighwayRoad::instance.get();
+    const bool wrongSide = road && traffic->oncomingLane(road->nearestLane(p.x));
     for (const auto& r : traffic->cars()) {
         const HighwayTrafficCar* t = r.get();
         if (!t) continue;
-        const Vec3 q = t->transform().position();
+        const Vec3& q = t->at();
         const float rel = q.z - p.z;
         auto it = sides_.find(t->instanceId());
         const bool passed = it != sides_.end() && it->second > 0.0f && rel <= 0.0f && it->second < 20.0f;
         sides_[t->instanceId()] = rel;
         if (!passed || !t->enabled() || kmh < nearMissSpeed) continue;
         if (std::abs(q.x - p.x) >= nearMissGap) continue;
-        nearMisses += t->direction < 0 ? 2 : 1;
+        nearMisses += t->direction < 0 || wrongSide ? 2 : 1;
         ++combo;
         if (combo > maxCombo) maxCombo = combo;
         fire(nearMiss_, *this);

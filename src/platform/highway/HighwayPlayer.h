@@ -16,7 +16,8 @@ struct Collision;
 // The player handler: holds the player's car on the highway and keeps the run's score.
 //   distance        km driven forwards (along +z)
 //   nearMisses      traffic cars passed within `nearMissGap` (centre to centre, sideways) at
-//                   `nearMissSpeed` or faster; an oncoming car counts twice
+//                   `nearMissSpeed` or faster; an oncoming car, or any car passed while in an
+//                   oncoming lane, counts twice
 //   combo/maxCombo  near misses in a row; a slow-down below `comboSpeed` or any hit breaks it
 //   highSpeedTotal  seconds driven at `highSpeed` or faster
 // Hitting a traffic car while `CanDestroy` is clear crashes the car: the crash listeners hear

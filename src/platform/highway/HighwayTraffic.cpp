@@ -44,7 +44,7 @@ HighwayTrafficCar* HighwayTraffic::ahead(int lane, float z, int dir, float* gap,
     for (const auto& r : cars_) {
         HighwayTrafficCar* c = r.get();
         if (!c || c == except || !c->enabled() || (c->lane != lane && c->targetLane != lane)) continue;
-        const float d = (c->transform().position().z - z) * static_cast<float>(dir) - c->length;
+        const float d = (c->at().z - z) * static_cast<float>(dir) - c->length;
         if (d < -c->length * 0.5f || d >= bestGap) continue;
         bestGap = std::max(0.0f, d);
         best = c;
@@ -57,7 +57,7 @@ bool HighwayTraffic::laneFree(int lane, float z, float room, const HighwayTraffi
     for (const auto& r : cars_) {
         const HighwayTrafficCar* c = r.get();
         if (!c || c == except || (c->lane != lane && c->targetLane != lane)) continue;
-        if (std::abs(c->transform().position().z - z) < room) return false;
+        if (std::abs(c->at().z - z) < room) return false;
     }
     return true;
 }
@@ -117,7 +117,7 @@ void HighwayTraffic::fixedUpdate() {
     for (const auto& r : cars_) {
         HighwayTrafficCar* c = r.get();
         if (!c || !c->enabled()) continue; // a car someone else holds (a smash) is left alone
-        const float z = c->transform().position().z;
+        const float z = c->at().z;
         if (z < pz - despawnBehind || z > pz + spawnAhead + spawnSpread + 200.0f) respawn(*c, pz, false);
     }
 }

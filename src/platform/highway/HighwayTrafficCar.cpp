@@ -47,6 +47,7 @@ void HighwayTrafficCar::placeAt(int l, float z, int dir, float kmh) {
     const Vec3 p(road ? road->laneX(l) : 0.0f, roadY(road), z);
     const Quat q = quatFromEuler(Vec3(0.0f, direction > 0 ? 0.0f : 180.0f, 0.0f));
     transform().setPositionAndRotation(p, q);
+    at_ = p;
     if (Rigidbody* b = body_.get()) {
         b->setPosition(p);
         b->setRotation(q);
@@ -129,12 +130,13 @@ void HighwayTrafficCar::fixedUpdate() {
     const float dt = Time::deltaTime();
     if (dt <= 0.0f) return;
     const HighwayTraffic* traffic = HighwayTraffic::instance.get();
+    Vec3 p = transform().position();
     // Braking for what is ahead, in the lane and in the one it moves into.
     float target = cruiseSpeed;
     if (traffic) {
         for (int l : {lane, targetLane}) {
             float gap = 0.0f;
-            if (const HighwayTrafficCar* lead = traffic->ahead(l, transform().position().z, direction, &gap, this)) {
+            if (const HighwayTrafficCar* lead = traffic->ahead(l, p.z, direction, &gap, this)) {
                 if (gap < safeGap) target = std::min(target, gap < safeGap * 0.4f ? 0.0f : lead->speed);
             }
         }
@@ -143,11 +145,11 @@ void HighwayTrafficCar::fixedUpdate() {
     speed = target < speed ? std::max(target, speed - rate) : std::min(target, speed + rate);
     steerLane(dt);
     blink(dt);
-    Vec3 p = transform().position();
     p.z += static_cast<float>(direction) * speed / kKmh * dt;
     if (changingLane() && !signalling) p.x = laneChangeX();
     if (Rigidbody* b = body_.get(); b && b->isKinematic()) b->movePosition(p);
     else transform().setPosition(p);
+    at_ = p;
 }
 
 void HighwayTrafficCar::onDisable() {

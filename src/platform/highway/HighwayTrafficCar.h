@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/core/TypeRegistry.h"
 
@@ -37,6 +38,9 @@ public:
     // Back into the lane logic from where the car stands: the nearest lane of its direction.
     void OnReAligned();
     bool changingLane() const { return lane != targetLane; }
+    // Where the car stood after its last move (world), kept so the pool's many lookups each step
+    // need not walk the hierarchy.
+    const Vec3& at() const { return at_; }
 
     void awake() override;
     void fixedUpdate() override;
@@ -47,6 +51,7 @@ private:
     void blink(float dt);
     float laneChangeX() const;
     Ref<Rigidbody> body_;
+    Vec3 at_{0.0f};
     float signalLeft_ = 0.0f;  // s of signalling before the move
     float moveT_ = 0.0f;       // 0..1 through the sideways move
     float fromX_ = 0.0f;
