@@ -10,6 +10,7 @@
 #include "platform/device/Application.h"
 #include "platform/device/Device.h"
 #include "platform/device/Screen.h"
+#include "platform/device/WallClock.h"
 #include "platform/input/Input.h"
 #include "platform/render/QualitySettings.h"
 #include "platform/render/RenderSettings.h"
@@ -50,6 +51,7 @@ Engine::Engine(Config config) : config_(std::move(config)) {
     Device::reset();
     Screen::reset();
     Application::reset();
+    WallClock::reset();
     QualitySettings::reset();
     AudioSystem::reset();
     FocusNavigation::reset();
