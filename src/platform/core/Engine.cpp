@@ -9,6 +9,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/device/Application.h"
 #include "platform/device/Device.h"
+#include "platform/device/DisplaySettings.h"
 #include "platform/device/Screen.h"
 #include "platform/device/WallClock.h"
 #include "platform/input/Input.h"
@@ -52,6 +53,7 @@ Engine::Engine(Config config) : config_(std::move(config)) {
     Screen::reset();
     Application::reset();
     WallClock::reset();
+    DisplaySettings::reset();
     QualitySettings::reset();
     AudioSystem::reset();
     FocusNavigation::reset();
