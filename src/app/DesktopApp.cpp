@@ -179,17 +179,24 @@ void DesktopApp::reportDisplay() {
 }
 
 void DesktopApp::applyDisplaySettings(const eng::DisplaySettings::Values& v) {
+    bool windowChanged = false;
     if (v.width != window_.windowedWidth() || v.height != window_.windowedHeight()) {
         window_.setWindowedSize(v.width, v.height);
-        updateScreenSize();
+        windowChanged = true;
     }
     if (v.fullscreen != window_.fullscreen()) {
         window_.setFullscreen(v.fullscreen);
-        updateScreenSize();
+        windowChanged = true;
     }
-    if (v.vsync != window_.vsync()) window_.setVsync(v.vsync);
-    audio_.setMasterVolume(v.masterVolume);
-    saveSettings(); // also reports back what the window really took
+    if (v.vsync != window_.vsync()) {
+        window_.setVsync(v.vsync);
+        windowChanged = true;
+    }
+    if (windowChanged) updateScreenSize();
+    setMasterVolume(v.masterVolume);
+    // A volume slider moves every frame while dragged: that is written when the window closes.
+    if (windowChanged) saveSettings(); // also reports back what the window really took
+    else reportDisplay();
 }
 
 void DesktopApp::updateScreenSize() {
