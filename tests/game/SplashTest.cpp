@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "frontend/justLoading.h"
 #include "frontend/splash_handler.h"
 #include "platform/device/Device.h"
 #include "platform/render/QualitySettings.h"
@@ -118,6 +119,19 @@ TEST_F(SplashTest, TheMenuWaitsForTheStartUpAdOnlySoLong) {
         EXPECT_GE(took, c.expect - 0.02) << c.what;
         EXPECT_LE(took, c.expect + 0.15) << c.what;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SplashTest, TheHandOverSceneLoadsTheRaceWhateverTheMode) {
+    store().setInt("ModeIs", 5); // the highway runs in the same race scene
+    load("Splash");
+    engine->scene().createObject("Loader").addComponent<justLoading>();
+    engine->frame(kFrame); // its first frame asks for the race
+    engine->frame(kFrame);
+    EXPECT_EQ(engine->scene().name(), "Levels");
 }
 
 } // namespace
