@@ -327,8 +327,8 @@ def menu_panel():
 def coin_box():
     return node("CoinBox", [image([0.05, 0.07, 0.12, 0.85], anchor=(1, 1), pivot=(1, 1), pos=(-24, -20), size=(230, 60))], [
         node("Coin", [image(GOLD, sprite=COIN, anchor=(0, 0.5), pivot=(0, 0.5), pos=(10, 0), size=(44, 44))]),
-        text_node("Value", "0", 30, TEXT, sg.MIDDLE_RIGHT, True, id="coinsValue", anchor=(1, 0.5), pivot=(1, 0.5),
-                  pos=(-14, 0), size=(160, 50)),
+        text_node("Value", "0", 30, TEXT, MIDDLE_LEFT, True, id="coinsValue", anchor=(0, 0.5), pivot=(0, 0.5),
+                  pos=(66, 0), size=(156, 50)),
     ])
 
 
