@@ -167,9 +167,16 @@ TEST_F(MainMenuTest, OutsideLinksAndShareGoWhereTheSceneSays) {
 
 TEST_F(MainMenuTest, QuitAsksFirstThenEndsTheRunWithTheStoreWritten) {
     load("MainMenu");
+    run(2.0); // the video interstitial loads
     press("MenuManager.OpenQuit");
     EXPECT_TRUE(shown(kQuit));
     EXPECT_FALSE(shown(kMenu));
+    EXPECT_EQ(engine->ads().shownCount("video"), 1) << "the exit interstitial (its remote switch is on)";
+    engine->ads().closeOnScreen(false);
+    run(3.0);
+    press("MenuManager.CloseQuit");
+    press("MenuManager.OpenQuit");
+    EXPECT_EQ(engine->ads().shownCount("video"), 1) << "not again within the cooldown";
     press("MenuManager.CloseQuit");
     EXPECT_TRUE(shown(kMenu));
     EXPECT_FALSE(engine->quitRequested());
