@@ -35,9 +35,15 @@ int runHeadless(const app::CommandLine& cl) {
         engine.frame(dt);
         return true;
     });
-    if (!engine.loadSceneNow(cl.scene.empty() ? kStartScene : cl.scene)) {
-        std::fprintf(stderr, "skyramp: %s\n", engine.lastLoadError().c_str());
-        return 1;
+    if (!cl.scene.empty()) {
+        if (!engine.loadSceneNow(cl.scene)) {
+            std::fprintf(stderr, "skyramp: %s\n", engine.lastLoadError().c_str());
+            return 1;
+        }
+    } else if (!engine.loadSceneNow(kStartScene)) {
+        // Asset folders without the start-up scene (tools, tests) still take commands; the
+        // problem is said, and "load" goes anywhere.
+        std::fprintf(stderr, "skyramp: %s; starting without a scene\n", engine.lastLoadError().c_str());
     }
     return driver.serve(std::cin, std::cout);
 }
