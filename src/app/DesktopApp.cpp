@@ -11,6 +11,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/device/Application.h"
+#include "platform/device/Device.h"
+#include "platform/device/DisplaySettings.h"
 #include "platform/device/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
@@ -95,12 +97,20 @@ bool DesktopApp::open(eng::Engine& engine, const DesktopOptions& options, std::s
     eng::Application::setShareHandler([this, live](const std::string& text) {
         if (!live.expired()) ui_.showNotice(text);
     });
+    // The game's settings panel shows and changes the window's settings through the platform.
+    eng::DisplaySettings::setHandler([this, live](const eng::DisplaySettings::Values& v) {
+        if (!live.expired()) applyDisplaySettings(v);
+    });
+    // On the desktop the "device model" the game's first-run preset reads is the GL renderer:
+    // a software renderer (llvmpipe, softpipe) there means the lightest preset.
+    if (!window_.rendererName().empty()) eng::Device::setDeviceModel(window_.rendererName());
     focused_ = true;
     quit_ = false;
     haveFrame_ = false;
     updateScreenSize();
     eng::Screen::setDpi(window_.dpi());
     opened_ = true;
+    reportDisplay();
     eng::Log::info("window open: " + std::to_string(pixelWidth_) + "x" + std::to_string(pixelHeight_) + " pixels, " +
                    window_.rendererName());
     return true;
@@ -115,6 +125,7 @@ void DesktopApp::close() {
     opened_ = false;
     live_.reset();
     eng::Application::setShareHandler(nullptr);
+    eng::DisplaySettings::setHandler(nullptr);
     if (screenSaverOff_) SDL_EnableScreenSaver();
     screenSaverOff_ = false;
     ui_.shutdown();
@@ -135,12 +146,13 @@ void DesktopApp::close() {
 }
 
 void DesktopApp::saveSettings() {
-    if (settingsFile_.empty() || !opened_) return;
     settings_.width = window_.windowedWidth();
     settings_.height = window_.windowedHeight();
     settings_.fullscreen = window_.fullscreen();
     settings_.vsync = window_.vsync();
     settings_.masterVolume = audio_.masterVolume();
+    reportDisplay();
+    if (settingsFile_.empty() || !opened_) return;
     std::string error;
     if (!settings_.save(settingsFile_, error)) eng::Log::warning("player settings not saved: " + error);
 }
@@ -159,6 +171,32 @@ void DesktopApp::setVsync(bool on) {
 void DesktopApp::setMasterVolume(float volume) {
     audio_.setMasterVolume(volume);
     settings_.masterVolume = audio_.masterVolume();
+}
+
+void DesktopApp::reportDisplay() {
+    eng::DisplaySettings::report({window_.windowedWidth(), window_.windowedHeight(), window_.fullscreen(), window_.vsync(),
+                                  audio_.masterVolume()});
+}
+
+void DesktopApp::applyDisplaySettings(const eng::DisplaySettings::Values& v) {
+    bool windowChanged = false;
+    if (v.width != window_.windowedWidth() || v.height != window_.windowedHeight()) {
+        window_.setWindowedSize(v.width, v.height);
+        windowChanged = true;
+    }
+    if (v.fullscreen != window_.fullscreen()) {
+        window_.setFullscreen(v.fullscreen);
+        windowChanged = true;
+    }
+    if (v.vsync != window_.vsync()) {
+        window_.setVsync(v.vsync);
+        windowChanged = true;
+    }
+    if (windowChanged) updateScreenSize();
+    setMasterVolume(v.masterVolume);
+    // A volume slider moves every frame while dragged: that is written when the window closes.
+    if (windowChanged) saveSettings(); // also reports back what the window really took
+    else reportDisplay();
 }
 
 void DesktopApp::updateScreenSize() {

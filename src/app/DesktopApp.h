@@ -12,6 +12,7 @@
 #include "app/RendererTextures.h"
 #include "app/UiRenderer.h"
 #include "app/Window.h"
+#include "platform/device/DisplaySettings.h"
 
 namespace eng {
 class Engine;
@@ -98,6 +99,8 @@ private:
     void present();
     void saveSettings();
     void warnWhileUnsaved();
+    void applyDisplaySettings(const eng::DisplaySettings::Values& v);
+    void reportDisplay();
     eng::Vec2 toPixels(float windowX, float windowY) const;
     int fingerPointer(std::int64_t fingerId, bool create);
 

@@ -12,7 +12,9 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/device/Application.h"
 #include "platform/device/Device.h"
+#include "platform/device/WallClock.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
@@ -435,6 +437,29 @@ void Driver::addCoreCommands() {
                 {"route", route->gameObject().path()},
                 {"waypoints", route->count()},
                 {"currentWaypoint", ai->currentWaypoint}};
+    });
+    addCommand("clock", [](const json& cmd) -> json {
+        // Local wall-clock time, as the game reads it for dates and times of day.
+        if (cmd.contains("now")) {
+            const std::string text = needString(cmd, "now");
+            const auto at = eng::LocalDateTime::parseIso(text);
+            if (!at) throw CommandError("\"now\" must be a local date and time like 2026-12-31T23:50:00, not \"" + text + "\"");
+            eng::WallClock::set(*at);
+        }
+        if (cmd.contains("advance")) {
+            const json& a = cmd["advance"];
+            // Ten thousand years either way is plenty and keeps the calendar sums exact.
+            constexpr std::int64_t kLimit = 315569260000LL;
+            const bool tooBig = a.is_number_unsigned() ? a.get<std::uint64_t>() > static_cast<std::uint64_t>(kLimit)
+                                                       : a.is_number_integer() && (a.get<std::int64_t>() > kLimit || a.get<std::int64_t>() < -kLimit);
+            if (!a.is_number_integer() || tooBig)
+                throw CommandError("\"advance\" must be a whole number of seconds");
+            eng::WallClock::advance(a.get<std::int64_t>());
+        }
+        return {{"now", eng::WallClock::now().iso()}};
+    });
+    addCommand("links", [](const json&) -> json {
+        return {{"links", eng::Application::openedURLs()}, {"shared", eng::Application::sharedTexts()}};
     });
     addCommand("quit", [this](const json&) -> json {
         quit_ = true;

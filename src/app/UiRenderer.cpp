@@ -326,7 +326,7 @@ void UiRenderer::drag(Pointer& ptr, Vec2 screen) {
 }
 
 void UiRenderer::pointerDown(const eng::Scene& scene, int id, Vec2 p, Vec2 screen) {
-    eng::FocusNavigation::pointerUsed(); // the keyboard's ring gives way to the pointer
+    eng::FocusNavigation::pointerPressed(scene, nullptr); // the keyboard's ring gives way to the pointer
     Pointer& ptr = pointer(id);
     ptr.down = true;
     ptr.position = p;
@@ -344,6 +344,8 @@ void UiRenderer::pointerDown(const eng::Scene& scene, int id, Vec2 p, Vec2 scree
         return;
     }
     eng::Selectable* s = hit(scene, p, screen);
+    // The keys go on from what was pressed.
+    if (s) eng::FocusNavigation::pointerPressed(scene, s);
     ptr.over = s;
     ptr.target = s;
     ptr.grab = 0.0f;

@@ -148,4 +148,10 @@ void Window::swap() {
     if (window_) SDL_GL_SwapWindow(window_);
 }
 
+void Window::setWindowedSize(int width, int height) {
+    windowedWidth_ = std::clamp(width, 320, 16384);
+    windowedHeight_ = std::clamp(height, 240, 16384);
+    if (window_ && !fullscreen_) SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+}
+
 } // namespace app

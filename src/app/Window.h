@@ -44,6 +44,8 @@ public:
     // The window's size in screen points while windowed (what the player settings keep), and
     // the drawable size in pixels (what is rendered).
     int windowedWidth() const { return windowedWidth_; }
+    // Sets the windowed size (applied at once while windowed, else on leaving fullscreen).
+    void setWindowedSize(int width, int height);
     int windowedHeight() const { return windowedHeight_; }
     void pixelSize(int& width, int& height) const;
     // Drawable pixels per screen point (2 on a HiDPI display).

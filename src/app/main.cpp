@@ -19,6 +19,9 @@
 
 namespace {
 
+// Where the program starts, in the window and headless alike.
+constexpr const char* kStartScene = "Splash";
+
 int runHeadless(const app::CommandLine& cl) {
     eng::Engine::Config config;
     config.dataDir = cl.dataDir;
@@ -32,9 +35,15 @@ int runHeadless(const app::CommandLine& cl) {
         engine.frame(dt);
         return true;
     });
-    if (!cl.scene.empty() && !engine.loadSceneNow(cl.scene)) {
-        std::fprintf(stderr, "skyramp: %s\n", engine.lastLoadError().c_str());
-        return 1;
+    if (!cl.scene.empty()) {
+        if (!engine.loadSceneNow(cl.scene)) {
+            std::fprintf(stderr, "skyramp: %s\n", engine.lastLoadError().c_str());
+            return 1;
+        }
+    } else if (!engine.loadSceneNow(kStartScene)) {
+        // Asset folders without the start-up scene (tools, tests) still take commands; the
+        // problem is said, and "load" goes anywhere.
+        std::fprintf(stderr, "skyramp: %s; starting without a scene\n", engine.lastLoadError().c_str());
     }
     return driver.serve(std::cin, std::cout);
 }
@@ -61,7 +70,7 @@ int runWindow(const app::CommandLine& cl) {
         return 1;
     }
     app::StartStep::install(engine);
-    const std::string scene = cl.scene.empty() ? app::StartStep::startScene() : cl.scene;
+    const std::string scene = cl.scene.empty() ? kStartScene : cl.scene;
     if (!engine.loadSceneNow(scene)) {
         std::fprintf(stderr, "skyramp: %s\n", engine.lastLoadError().c_str());
         desktop.close();

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "app/DesktopApp.h"
+#include "platform/device/DisplaySettings.h"
 #include "app/Window.h"
 #include "platform/anim/ParticleSystem.h"
 #include "platform/core/Log.h"
@@ -593,6 +594,27 @@ TEST_F(DesktopAppTest, FullscreenToggleAndWindowSizeLiveInThePlayerSettings) {
     EXPECT_EQ(desktop.window().windowedWidth(), 800);
     EXPECT_FALSE(desktop.window().fullscreen());
     EXPECT_NEAR(desktop.audio().masterVolume(), 0.4f, 1e-6f);
+}
+
+// The game's settings panel reaches the window through the platform's display settings.
+TEST_F(DesktopAppTest, DisplaySettingsRequestsChangeTheWindowAndItsSettingsFile) {
+    buildScene();
+    app::DesktopOptions o;
+    o.width = 800;
+    o.height = 600;
+    open(o);
+    EXPECT_EQ(eng::DisplaySettings::current().width, 800) << "the window reports what it has";
+    auto asked = eng::DisplaySettings::current();
+    asked.width = 1024;
+    asked.height = 576;
+    asked.masterVolume = 0.25f;
+    eng::DisplaySettings::request(asked);
+    run(1);
+    EXPECT_EQ(desktop.window().windowedWidth(), 1024);
+    EXPECT_NEAR(desktop.audio().masterVolume(), 0.25f, 1e-6f);
+    EXPECT_EQ(nlohmann::json::parse(std::ifstream(dir_ / "settings.json"))["width"], 1024) << "kept at once";
+    desktop.close();
+    EXPECT_NEAR(nlohmann::json::parse(std::ifstream(dir_ / "settings.json"))["masterVolume"].get<double>(), 0.25, 1e-6);
 }
 
 TEST_F(DesktopAppTest, ABrokenSettingsFileIsKeptAsideAndScreenshotErrorsSayWhy) {

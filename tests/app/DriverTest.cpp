@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Driver.h"
+#include "platform/device/Application.h"
 #include "platform/core/Scene.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/vehicle/VehicleController.h"
@@ -402,4 +403,33 @@ TEST_F(DriverTest, ASecondProgramOnTheSameDataDirectoryIsRefused) {
     ASSERT_EQ(third.exitCode, 0) << third.errors;
     ASSERT_EQ(third.answers.size(), 1u);
     EXPECT_EQ(third.answers[0].value("int", 0), 2100);
+}
+
+// The wall clock and the outside links through the driver, in process.
+TEST(DriverCommands, ClockSetsAndMovesTheWallClockAndLinksListWhatWasOpened) {
+    eng::Engine engine;
+    app::Driver driver(engine, 0.5, [&](double dt) {
+        engine.frame(dt);
+        return true;
+    });
+    auto ask = [&](const json& cmd) { return driver.execute(cmd); };
+    EXPECT_EQ(ask({{"cmd", "clock"}, {"now", "2026-12-31T23:50:00"}})["now"], "2026-12-31T23:50:00");
+    ask({{"cmd", "run"}, {"seconds", 2}});
+    EXPECT_EQ(ask({{"cmd", "clock"}})["now"], "2026-12-31T23:50:02") << "it runs on with the frames";
+    EXPECT_EQ(ask({{"cmd", "clock"}, {"advance", 600}})["now"], "2027-01-01T00:00:02");
+    for (const json& bad : {json{{"cmd", "clock"}, {"now", "31/12/2026 23:50"}}, json{{"cmd", "clock"}, {"now", 5}},
+                            json{{"cmd", "clock"}, {"advance", 1.5}}, json{{"cmd", "clock"}, {"advance", "soon"}},
+                            json{{"cmd", "clock"}, {"advance", 18446744073709551615ull}}}) {
+        const json a = ask(bad);
+        EXPECT_FALSE(a["ok"].get<bool>()) << bad.dump();
+    }
+    EXPECT_EQ(ask({{"cmd", "clock"}})["now"], "2027-01-01T00:00:02") << "a refused command changes nothing";
+
+    eng::Application::reset();
+    eng::Application::openURL("https://example.org/a");
+    eng::Application::openURL("file:///etc/passwd"); // refused: never opened, never listed
+    eng::Application::share("look at this");
+    const json links = ask({{"cmd", "links"}});
+    EXPECT_EQ(links["links"], json::array({"https://example.org/a"}));
+    EXPECT_EQ(links["shared"], json::array({"look at this"}));
 }

@@ -190,6 +190,23 @@ TEST_F(FocusNavigationTest, AnOpenPanelHoldsTheFocusAndBackClosesIt) {
     EXPECT_EQ(focusedName(), "P2");
 }
 
+TEST_F(FocusNavigationTest, APointerPressHidesTheRingAndTheKeysGoOnFromThere) {
+    tap("Tab");
+    ASSERT_TRUE(FocusNavigation::ringVisible());
+    FocusNavigation::pointerPressed(scene(), d);
+    EXPECT_FALSE(FocusNavigation::ringVisible());
+    EXPECT_EQ(focusedName(), "D");
+    tap("UpArrow"); // shows the ring again, where the pointer was
+    EXPECT_EQ(focusedName(), "D");
+    tap("UpArrow");
+    EXPECT_EQ(focusedName(), "B");
+    // A press on a button the open panel covers does not take the focus out of the panel.
+    panel->setActive(true);
+    frames(1);
+    FocusNavigation::pointerPressed(scene(), a);
+    EXPECT_EQ(focusedName(), "P2");
+}
+
 TEST_F(FocusNavigationTest, ScreensWithoutAScopeHaveNoFocus) {
     screenScope->setEnabled(false);
     panelScope->setEnabled(false);

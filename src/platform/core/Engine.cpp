@@ -9,7 +9,9 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/device/Application.h"
 #include "platform/device/Device.h"
+#include "platform/device/DisplaySettings.h"
 #include "platform/device/Screen.h"
+#include "platform/device/WallClock.h"
 #include "platform/input/Input.h"
 #include "platform/render/QualitySettings.h"
 #include "platform/render/RenderSettings.h"
@@ -50,6 +52,8 @@ Engine::Engine(Config config) : config_(std::move(config)) {
     Device::reset();
     Screen::reset();
     Application::reset();
+    WallClock::reset();
+    DisplaySettings::reset();
     QualitySettings::reset();
     AudioSystem::reset();
     FocusNavigation::reset();

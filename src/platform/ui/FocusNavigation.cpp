@@ -208,7 +208,16 @@ Selectable* FocusNavigation::focused() {
 
 bool FocusNavigation::ringVisible() { return st().visible && focused() != nullptr; }
 
-void FocusNavigation::pointerUsed() { st().visible = false; }
+void FocusNavigation::pointerPressed(const Scene& scene, Selectable* pressed) {
+    st().visible = false;
+    if (!pressed) return;
+    FocusScope* scope = topScope(scene);
+    if (!scope) return;
+    const auto list = candidates(scene, *scope);
+    if (std::find(list.begin(), list.end(), pressed) == list.end()) return;
+    st().scope = scope;
+    st().focused = pressed;
+}
 
 bool FocusNavigation::focus(Scene& scene, Selectable& target) {
     FocusScope* scope = topScope(scene);

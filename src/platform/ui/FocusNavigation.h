@@ -27,8 +27,9 @@ public:
     // The focused selectable, or null (no scope open, or nothing usable in it).
     static Selectable* focused();
     static bool ringVisible();
-    // The window reports pointer use: the ring hides until the next navigation key.
-    static void pointerUsed();
+    // The window reports a pointer press (on `pressed`, or on nothing): the ring hides until the
+    // next navigation key, and a press on a focusable selectable moves the focus there.
+    static void pointerPressed(const Scene& scene, Selectable* pressed);
     // Moves the focus (and shows it); false when `s` is not focusable now.
     static bool focus(Scene& scene, Selectable& s);
 
