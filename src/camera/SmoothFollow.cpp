@@ -4,6 +4,7 @@
 
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
+#include "platform/vehicle/VehicleController.h"
 
 void SmoothFollow::reflect(eng::Fields<SmoothFollow>& f) {
     f.field("target", &SmoothFollow::target)
@@ -11,13 +12,18 @@ void SmoothFollow::reflect(eng::Fields<SmoothFollow>& f) {
         .field("height", &SmoothFollow::height)
         .field("damping", &SmoothFollow::damping)
         .field("lookHeight", &SmoothFollow::lookHeight)
-        .field("lookOnly", &SmoothFollow::lookOnly);
+        .field("lookOnly", &SmoothFollow::lookOnly)
+        .field("followPlayer", &SmoothFollow::followPlayer);
 }
 ENG_REGISTER_COMPONENT(SmoothFollow)
 
 void SmoothFollow::lateUpdate() {
-    if (!target) return;
-    const eng::Transform& t = target->transform();
+    eng::GameObject* followed = target.get();
+    if (!followed && followPlayer) {
+        if (eng::VehicleController* car = eng::VehicleController::playerCar()) followed = &car->gameObject();
+    }
+    if (!followed) return;
+    const eng::Transform& t = followed->transform();
     eng::Transform& self = transform();
     if (!lookOnly) {
         eng::Vec3 back = t.forward();

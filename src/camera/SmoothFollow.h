@@ -15,6 +15,7 @@ public:
     float damping = 3.0f;        // 1/s
     float lookHeight = 0.8f;     // m above the target's origin it looks at
     bool lookOnly = false;
+    bool followPlayer = false;   // without a target: the player's car
 
     void lateUpdate() override;
 };
