@@ -11,13 +11,16 @@
 #include "app/CommandLine.h"
 #include "app/DesktopApp.h"
 #include "app/Driver.h"
-#include "app/StartStep.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/store/DataDirLock.h"
 #include "platform/util/Utf8.h"
 
 namespace {
+
+// The scene the window opens on: the race of the stored mode, level and car, which starts through
+// its intro.
+constexpr const char* kStartScene = "Levels";
 
 int runHeadless(const app::CommandLine& cl) {
     eng::Engine::Config config;
@@ -26,8 +29,6 @@ int runHeadless(const app::CommandLine& cl) {
     config.seed = cl.seed;
     config.headless = true;
     eng::Engine engine(config);
-    // The race starts as it does in the window, so a headless run plays the same game.
-    app::StartStep::install(engine);
     app::Driver driver(engine, cl.frameTime, [&engine](double dt) {
         engine.frame(dt);
         return true;
@@ -60,8 +61,7 @@ int runWindow(const app::CommandLine& cl) {
         std::fprintf(stderr, "skyramp: %s\n", error.c_str());
         return 1;
     }
-    app::StartStep::install(engine);
-    const std::string scene = cl.scene.empty() ? app::StartStep::startScene() : cl.scene;
+    const std::string scene = cl.scene.empty() ? kStartScene : cl.scene;
     if (!engine.loadSceneNow(scene)) {
         std::fprintf(stderr, "skyramp: %s\n", engine.lastLoadError().c_str());
         desktop.close();

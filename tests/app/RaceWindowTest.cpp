@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/DesktopApp.h"
-#include "app/StartStep.h"
 #include "app/Window.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Text.h"
@@ -68,10 +67,12 @@ TEST(RaceWindowTest, DrivingTheRaceSceneShowsTrackCarAndAChangingSpeed) {
         std::string error;
         ASSERT_TRUE(desktop.open(engine, options, error)) << error;
         desktop.setFollowWindowFocus(false);
-        // As the game starts: the start step activates the car, counts down, hands over to the race camera.
-        app::StartStep::install(engine);
+        // As the game starts, with the intro skipped at once: the car out, the countdown, the
+        // hand-over to the race camera.
         ASSERT_TRUE(engine.loadSceneNow("Levels")) << engine.lastLoadError();
         ASSERT_TRUE(GameManager::instance);
+        ASSERT_TRUE(desktop.frame(1.0 / 30.0));
+        GameManager::instance->skipStartAnim();
         GameManager::instance->GfxQualityChanged(0); // the lightest preset keeps the software renderer quick
         for (int i = 0; i < 125; ++i) ASSERT_TRUE(desktop.frame(1.0 / 30.0));
         ASSERT_TRUE(GameManager::instance->speedText);

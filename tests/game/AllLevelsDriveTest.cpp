@@ -15,7 +15,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Driver.h"
-#include "app/StartStep.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -138,7 +137,6 @@ TEST_P(AllLevelsDrive, TheAutopilotFinishesTheLevelInItsBudget) {
     eng::Engine::Config config;
     config.seed = 1;
     eng::Engine engine(config);
-    app::StartStep::install(engine);
     app::Driver driver(engine, kDt, [&](double dt) {
         engine.frame(dt);
         return true;
