@@ -11,7 +11,9 @@ void PlaneIntro::takeCar(int sound) {
     rememberCar();
     if (myCarController) {
         originalMaxSpeed = myCarController->maxSpeed;
+        originalMaxReverseSpeed = myCarController->maxReverseSpeed;
         myCarController->maxSpeed = kBackingTopSpeed;
+        myCarController->maxReverseSpeed = kBackingTopSpeed;
     }
     introSound(sound, true);
 }
@@ -32,22 +34,34 @@ void PlaneIntro::placeInPlane() {
 }
 
 void PlaneIntro::update() {
-    if (comeBack && myCarController) myCarController->brakeInput = 1.0f;
+    if ((comeBack || holding_) && myCarController) myCarController->brakeInput = 1.0f;
     if (startLookAt) aimAtCar(animCam);
 }
 
 void PlaneIntro::restoreTopSpeed() {
-    if (myCarController && originalMaxSpeed > 0.0f) myCarController->maxSpeed = originalMaxSpeed;
+    if (!myCarController) return;
+    if (originalMaxSpeed > 0.0f) myCarController->maxSpeed = originalMaxSpeed;
+    if (originalMaxReverseSpeed > 0.0f) myCarController->maxReverseSpeed = originalMaxReverseSpeed;
 }
 
 void PlaneIntro::backing(bool on) {
     comeBack = on;
     if (!myCarController) return;
     // The car backs out on script inputs: reverse gear and the brake held as the reverse pedal.
-    myCarController->setExternalController(on);
+    // Out of the hold it stops where it is (forward gear, brakes on) instead of rolling on past
+    // the start line; the hand-over gives the inputs back.
+    myCarController->setExternalController(true);
     myCarController->direction = on ? -1 : 1;
-    myCarController->brakeInput = 0.0f;
+    myCarController->brakeInput = on ? 1.0f : 0.0f;
     myCarController->throttleInput = 0.0f;
+    holding_ = !on;
+}
+
+void PlaneIntro::letGo() {
+    holding_ = false;
+    if (!myCarController) return;
+    myCarController->setExternalController(false);
+    myCarController->brakeInput = 0.0f;
 }
 
 void PlaneIntro::stopPlane() {

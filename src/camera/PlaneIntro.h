@@ -6,8 +6,8 @@
 
 // What the two plane intros (5 and 7) share: a cargo plane lands on the road ahead, its animation
 // puts the car in the hold (placeInPlane) and opens the ramp (AllowComingBack), and the car backs
-// out onto the start while the plane takes off again. The car's top speed is held at 20 km/h
-// while it backs out.
+// out onto the start while the plane takes off again. The car's top speed (forwards and, so that
+// it backs out at a walk, in reverse) is held at 20 km/h while it backs out.
 class PlaneIntro : public StartIntro {
 public:
     static constexpr float kBackingTopSpeed = 20.0f;
@@ -16,6 +16,7 @@ public:
     std::vector<eng::Ref<eng::GameObject>> raceCar; // placement points in the hold, by car index
     eng::Ref<eng::Animation> myAnim;
     float originalMaxSpeed = 0.0f;
+    float originalMaxReverseSpeed = 0.0f;
     bool comeBack = false;
     bool startLookAt = false;
 
@@ -42,4 +43,9 @@ protected:
     void restoreTopSpeed();
     void backing(bool on);
     void stopPlane();
+    // The car's inputs back to the player (after the hold that follows the backing out).
+    void letGo();
+
+private:
+    bool holding_ = false;
 };

@@ -24,6 +24,7 @@ eng::Routine animCntrl5::comingBack() {
     restoreTopSpeed();
     backing(false);
     co_await eng::seconds(8.0);
+    letGo();
     startCountDown();
     introSound(4, false);
 }
@@ -33,6 +34,7 @@ void animCntrl5::skipStartAnim() {
     stopAllRoutines();
     fadeIn();
     backing(false);
+    letGo();
     startLookAt = false;
     stopPlane();
     setActive(animCam, false);

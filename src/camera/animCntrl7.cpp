@@ -41,6 +41,7 @@ eng::Routine animCntrl7::comingBack() {
     stopCarAnimation();
     restoreCar();
     touchInput(true);
+    letGo();
     startCountDown();
     introSound(4, false);
     startRoutine(controlsLater());
@@ -62,6 +63,7 @@ void animCntrl7::skipStartAnim() {
     fadeIn();
     restoreTopSpeed();
     backing(false);
+    letGo();
     followCar_ = false;
     stopPlane();
     setActive(animCam, false);

@@ -310,11 +310,11 @@ def intro3(out):
         block("Plank", [0, (bed_y + ROAD) / 2 - 0.1, (bed_z - 2 + plank_end) / 2], [2.4, 0.15, bed_z - 2 - plank_end + 1],
               "Plank", euler=[math.degrees(math.atan2(bed_y - ROAD, bed_z - 2 - plank_end)), 0, 0]),
     ] + wheel_pair(bed_z + 0.5, 1.5, ROAD + 0.55) + wheel_pair(bed_z + 8.5, 1.5, ROAD + 0.55))
-    shots = [(0, 9.6, [-15, 35, 8], [-12, 33, 2], [0, 31.5, 18], [0, 31, 6])]
+    shots = [(0, 9.6, [15, 42, 0], [12, 38, -4], [0, 31.5, 18], [0, 31, 6])]
     out[CLIPS + "Intro3Camera"] = clip(9.6, camera_path("", shots, 9.6))
     cam3 = anim_node("IntroCam3", CLIPS + "Intro3Camera", [_sg().comp("Camera", {
         "fieldOfView": 50, "nearClip": 0.3, "farClip": 1500, "depth": INTRO_CAM_DEPTH, "clearFlags": "skybox"})],
-        position=[-15, 35, 8])
+        position=[15, 42, 0])
     return intro(3, "animCntrl3", {"raceCar": refs}, [cam3, truck, rig])
 
 
@@ -328,8 +328,8 @@ def intro4(out):
 
 # -- intros 5 and 7: the plane lands ahead, the car backs out of its hold ---------------------------
 
-PLANE_STOP_Z = 26.0
-HOLD_Z = 3.0       # the car's spot in the hold, ahead of the plane's middle
+PLANE_STOP_Z = 22.3  # where it stops: the car backs about 25 m out of the hold onto the start line
+HOLD_Z = 3.0         # the car's spot in the hold, ahead of the plane's middle
 TOUCH_DOWN, STOP, PLACE, RAMP_OPEN = 4.0, 6.0, 6.2, 7.0
 
 
@@ -425,7 +425,7 @@ def intro6(out):
         _sg().comp("H_animCam6"),
         _sg().comp("AudioSource", {"clip": "Sounds/Intros/Intro5EngineDrive", "loop": True, "volume": 0.5})],
         kids, id="i6Carrier", position=[0, ROAD, stop_z - 110])
-    view = cam("AnimCam", [-11, 34.5, 2], [0, 32, -12], id="intro6Cam")
+    view = cam("AnimCam", [-13, 38, 12], [0, 32, -14], id="intro6Cam")
     look = cam("LookAtCam", [9, 33, 34], CAR_LOOK, id="intro6Look", active=False)
     return intro(6, "animCntrl6", {"animCam": {"ref": "intro6Cam"}, "lookAtCam": {"ref": "intro6Look"},
                                    "inCarrier": {"ref": "i6InCarrier"},
