@@ -224,12 +224,28 @@ def anim_node(name, clip_path, components=None, children=None, id=None, active=T
 
 # -- display cars: the visible parts of a car model, nothing that drives or collides ------------
 
-def _visual_copy(o):
-    keep = [c for c in o.get("components", []) if c["type"] in ("MeshFilter", "MeshRenderer")]
+DISPLAY_MESHES = "Meshes/DisplayCars/"
+_shared_meshes = {}  # resource path -> MeshAsset record, filled as the display cars are built
+
+
+def _shared(mesh_filter, path):
+    """A mesh given as explicit lists becomes a shared mesh resource: the three intros with
+    display cars then name it instead of carrying the car's vertex lists three times."""
+    mesh = mesh_filter.get("fields", {}).get("mesh", {})
+    if "vertices" not in mesh:
+        return mesh_filter
+    _shared_meshes[path] = {"type": "MeshAsset", "fields": mesh}
+    return {"type": "MeshFilter", "fields": {"sharedMesh": path}}
+
+
+def _visual_copy(o, where):
+    here = where + ("" if where.endswith("/") else "_") + o.get("name", "")
+    keep = [_shared(c, here) if c["type"] == "MeshFilter" else c for c in o.get("components", [])
+            if c["type"] in ("MeshFilter", "MeshRenderer")]
     out = {k: o[k] for k in ("name", "position", "euler", "scale") if k in o}
     if keep:
         out["components"] = keep
-    kids = [_visual_copy(c) for c in o.get("children", []) if c.get("name") not in ("Skid",)]
+    kids = [_visual_copy(c, here) for c in o.get("children", []) if c.get("name") not in ("Skid",)]
     kids = [k for k in kids if k.get("components") or k.get("children")]
     if kids:
         out["children"] = kids
@@ -241,7 +257,8 @@ def display_car(model, id_, position, euler=(0, 0, 0), active=False):
     path = os.path.join(sg.ASSETS, "resources", "Cars", model + ".json")
     with open(path) as f:
         root = json.load(f)["object"]
-    kids = [_visual_copy(c) for c in root.get("children", []) if c.get("name") in ("Chassis", "Wheels")]
+    kids = [_visual_copy(c, DISPLAY_MESHES + model + "/") for c in root.get("children", [])
+            if c.get("name") in ("Chassis", "Wheels")]
     return sg.node("Display" + model, None, kids, id=id_, active=active, position=r3(position), euler=list(euler))
 
 
@@ -425,7 +442,8 @@ def intro6(out):
         _sg().comp("H_animCam6"),
         _sg().comp("AudioSource", {"clip": "Sounds/Intros/Intro5EngineDrive", "loop": True, "volume": 0.5})],
         kids, id="i6Carrier", position=[0, ROAD, stop_z - 110])
-    view = cam("AnimCam", [-13, 38, 12], [0, 32, -14], id="intro6Cam")
+    # From beside the start, looking back down the road the carrier comes up.
+    view = cam("AnimCam", [5, 35, 2], [0, 31.5, -32], id="intro6Cam")
     look = cam("LookAtCam", [9, 33, 34], CAR_LOOK, id="intro6Look", active=False)
     return intro(6, "animCntrl6", {"animCam": {"ref": "intro6Cam"}, "lookAtCam": {"ref": "intro6Look"},
                                    "inCarrier": {"ref": "i6InCarrier"},
@@ -457,12 +475,15 @@ def intro8(out):
     spread = _sg().node("SpreadIce", None, [
         block("Shard%d" % k, [(-1) ** k * (3.0 + (k % 4)), ROAD + 0.25, -6 + k * 1.6], [0.8, 0.4, 0.7], "Ice",
               euler=[0, k * 37 % 360, 0]) for k in range(10)], id="i8Spread", active=False)
-    shots = [(0, 9.0, [-9, 31.5, -14], [-10, 31.2, -15], [0, 60, 0], [0, 32, 0]),
-             (9.0, 12.5, [-10, 31.2, -15], [-7, 33, -11], [0, 31.5, 0], CAR_LOOK)]
+    # From ahead of the start, under the gantry's beam: up at the falling block, then down at the
+    # debris and the car.
+    shots = [(0, 7.0, [8, 32.5, 19], [7.5, 32.3, 18.5], [0, 150, 0], [0, 165, 0]),
+             (7.0, 9.0, [7.5, 32.3, 18.5], [7, 32.2, 18], [0, 165, 0], [0, 32, 0]),
+             (9.0, 12.5, [7, 32.2, 18], [5, 33.5, 13], [0, 31.5, 0], CAR_LOOK)]
     out[CLIPS + "Intro8Camera"] = clip(12.5, camera_path("", shots, 12.5))
     view = anim_node("IntroCam8", CLIPS + "Intro8Camera", [_sg().comp("Camera", {
         "fieldOfView": 55, "nearClip": 0.3, "farClip": 1500, "depth": INTRO_CAM_DEPTH, "clearFlags": "skybox"})],
-        position=[-9, 31.5, -14])
+        position=[8, 32.5, 19])
     return intro(8, "animCntrl8", {"raceCar": refs, "spreadIce": {"ref": "i8Spread"}}, [view, drop, spread])
 
 
@@ -507,9 +528,11 @@ def intro10(out):
         block("ConeR%d" % k, [6.2, ROAD + 0.4, 4 + k * 4], [0.5, 0.8, 0.5], "Cone") for k in range(4)],
         id="i10Props", active=False)
     orbit = []
+    # Round the back of the start (the gantry stands ahead of it), closing in as the car comes down.
     for k in range(21):
-        a = math.radians(200 + k * 9)
-        orbit.append([math.sin(a) * 16, ROAD + 5 + 3 * math.sin(k / 20 * math.pi), math.cos(a) * 16])
+        a = math.radians(100 + k * 8)
+        radius = 30 - k * 0.6
+        orbit.append([math.sin(a) * radius, ROAD + 7 + 3 * math.sin(k / 20 * math.pi), math.cos(a) * radius])
     times = [k * 1.0 for k in range(21)]
     looks = [look_euler(e, [0, ROAD + 5 + (1 - k / 20) * 12, 0]) for k, e in enumerate(orbit)]
     out[CLIPS + "Intro10Camera"] = clip(21.0, [{"path": "", "property": "position", "keys": keys(times, orbit)},
@@ -538,6 +561,7 @@ def intro_files():
     clips = {}
     intro_objects(clips)
     out = {"resources/%s.json" % path: c for path, c in clips.items()}
+    out.update({"resources/%s.json" % path: m for path, m in _shared_meshes.items()})
     sg = _sg()
     for name, colour in INTRO_COLOURS.items():
         out["resources/%s%s.json" % (MAT, name)] = sg.material(
