@@ -29,7 +29,7 @@ ZONE_MAT = "Materials/Track/Zones/"
 NITRO_CLIPS = ["FrontFlip", "BackFlip", "BarrelRollLeft", "BarrelRollRight", "FlatSpin", "Corkscrew"]
 
 REFILL_SPACING = (330.0, 520.0)   # m of road between nitro refill points
-REFILL_FIRST = 260.0              # m from the start line to the first one
+REFILL_FIRST = 600.0              # m from the start line to the first one (the tank starts full)
 AUTO_MIN_RUN = 170.0              # a flat straight at least this long can take an automatic section
 AUTO_LEAD_IN = 25.0               # m from the straight's start to the start zone
 AUTO_LEAD_OUT = 75.0              # m from the end zone to the straight's end (time to brake)
