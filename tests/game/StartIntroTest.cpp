@@ -144,6 +144,16 @@ TEST_F(StartIntroTest, ASkipWhileTheCountdownRunsDoesNotStartItAgain) {
     expectOneCountdownAndARace("intro 5 skipped during its countdown");
 }
 
+TEST_F(StartIntroTest, TheHighwayRunPlaysNoIntroAndLeavesTheRotationWhereItWas) {
+    CameraHandler::tempAnimCam = 3;
+    choose(5, 0);
+    load();
+    frames(5);
+    EXPECT_EQ(playing(), "");
+    EXPECT_EQ(CameraHandler::tempAnimCam, 3);
+    EXPECT_FALSE(counting());
+}
+
 TEST_F(StartIntroTest, MissingIntroObjectsOrAStrangeNameOnlyTakeThePropsDown) {
     GameManager& gm = raceWithIntro(2);
     CameraHandler& h = *CameraHandler::instance;

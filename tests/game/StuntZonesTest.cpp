@@ -18,7 +18,10 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/VehicleController.h"
 #include "race/BuildLevel.h"
+#include "camera/SmoothFollow.h"
+#include "platform/anim/Animator.h"
 #include "vehicle/AutoNitroSpeed.h"
+#include "vehicle/LandPlayer.h"
 #include "vehicle/CarExtensions.h"
 #include "vehicle/CinematicStunt.h"
 #include "vehicle/NitroCheck.h"
@@ -344,6 +347,37 @@ TEST_F(StuntZonesTest, EveryZoneIgnoresCollidersThatAreNotThePlayersCar) {
     EXPECT_FLOAT_EQ(body->drag(), drag);
     EXPECT_TRUE(car->steeringHelper);
     EXPECT_TRUE(gm->controlsPanel->activeSelf());
+}
+
+} // namespace
+
+namespace {
+
+// ---- Intro landing -------------------------------------------------------------------------------
+
+TEST_F(StuntZonesTest, TheLandingTriggerHoldsTheCarAndHandsTheViewToAFollowingCamera) {
+    eng::GameObject& animated = engine->scene().createObject("DropRig");
+    auto* rig = animated.addComponent<eng::Animator>();
+    eng::GameObject& cam2 = engine->scene().createObject("Cam2");
+    eng::GameObject& cam3 = engine->scene().createObject("Cam3");
+    auto* follow = cam3.addComponent<SmoothFollow>();
+    cam3.setActive(false);
+    eng::GameObject& decoy = engine->scene().createObject("Decoy");
+    body->setIsKinematic(false);
+    auto& landing = zone<LandPlayer>([&](LandPlayer& l) {
+        l.myStartAnim = rig;
+        l.cam2 = &cam2;
+        l.cam3 = &cam3;
+        l.otherFallingCar = &decoy;
+    });
+    frames(2);
+    EXPECT_EQ(landing.myCar.get(), car) << "the car is the controller above the collider";
+    EXPECT_FALSE(rig->enabled());
+    EXPECT_TRUE(body->isKinematic());
+    EXPECT_FALSE(cam2.activeSelf());
+    EXPECT_TRUE(cam3.activeSelf());
+    EXPECT_EQ(follow->target.get(), &car->gameObject());
+    EXPECT_FALSE(decoy.activeSelf());
 }
 
 } // namespace
