@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Driver.h"
-#include "app/StartStep.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
@@ -26,7 +25,6 @@ void BM_HeadlessRaceFrame(benchmark::State& state) {
         eng::Engine::Config config;
         config.seed = 1;
         eng::Engine engine(config);
-        app::StartStep::install(engine);
         app::Driver driver(engine, kDt, [&](double dt) {
             engine.frame(dt);
             return true;
@@ -35,6 +33,7 @@ void BM_HeadlessRaceFrame(benchmark::State& state) {
         engine.store().setInt("ModeIs", mode);
         engine.store().setInt("StarterMode" + std::to_string(mode), 7);
         const nlohmann::json loaded = driver.execute({{"cmd", "load"}, {"scene", "Levels"}});
+        driver.execute({{"cmd", "press"}, {"button", "GameManager.skipStartAnim"}}); // straight to the countdown
         const nlohmann::json engaged = driver.execute({{"cmd", "autodrive"}, {"on", true}});
         if (!loaded.value("ok", false) || !engaged.value("engaged", false)) {
             state.SkipWithError(("the race did not start: " + loaded.dump() + " " + engaged.dump()).c_str());

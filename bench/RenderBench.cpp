@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "app/DesktopApp.h"
-#include "app/StartStep.h"
 #include "app/Window.h"
 #include "platform/vehicle/VehicleInputOverride.h"
 #include "race/GameManager.h"
@@ -269,10 +268,11 @@ void BM_RaceSceneFrame(benchmark::State& state) {
             state.SkipWithError(error.c_str());
         } else {
             desktop.setFollowWindowFocus(false);
-            app::StartStep::install(engine);
             if (!engine.loadSceneNow("Levels")) {
                 state.SkipWithError(engine.lastLoadError().c_str());
             } else {
+                desktop.frame(1.0 / 60.0);
+                if (GameManager::instance) GameManager::instance->skipStartAnim(); // straight to the countdown
                 for (int i = 0; i < 250; ++i) desktop.frame(1.0 / 60.0); // countdown and hand-over
                 eng::VehicleInputOverride::set(1.0f);
                 desktop.setRenderingEnabled(state.range(0) != 0);

@@ -11,7 +11,6 @@
 #include "app/CommandLine.h"
 #include "app/DesktopApp.h"
 #include "app/Driver.h"
-#include "app/StartStep.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/store/DataDirLock.h"
@@ -29,8 +28,6 @@ int runHeadless(const app::CommandLine& cl) {
     config.seed = cl.seed;
     config.headless = true;
     eng::Engine engine(config);
-    // The race starts as it does in the window, so a headless run plays the same game.
-    app::StartStep::install(engine);
     app::Driver driver(engine, cl.frameTime, [&engine](double dt) {
         engine.frame(dt);
         return true;
@@ -69,7 +66,6 @@ int runWindow(const app::CommandLine& cl) {
         std::fprintf(stderr, "skyramp: %s\n", error.c_str());
         return 1;
     }
-    app::StartStep::install(engine);
     const std::string scene = cl.scene.empty() ? kStartScene : cl.scene;
     if (!engine.loadSceneNow(scene)) {
         std::fprintf(stderr, "skyramp: %s\n", engine.lastLoadError().c_str());

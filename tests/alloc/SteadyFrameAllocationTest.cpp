@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Driver.h"
-#include "app/StartStep.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/services/RemoteConfig.h"
@@ -41,7 +40,6 @@ TEST(SteadyFrameAllocation, ARaceUnderWayAllocatesNothingPerFrame) {
         eng::Engine::Config config;
         config.seed = 1;
         eng::Engine engine(config);
-        app::StartStep::install(engine);
         app::Driver driver(engine, 1.0 / 60.0, [&](double dt) {
             engine.frame(dt);
             return true;
@@ -49,6 +47,7 @@ TEST(SteadyFrameAllocation, ARaceUnderWayAllocatesNothingPerFrame) {
         engine.store().setInt("ModeIs", mode);
         engine.store().setInt("StarterMode" + std::to_string(mode), 7);
         ASSERT_TRUE(driver.execute({{"cmd", "load"}, {"scene", "Levels"}}).value("ok", false));
+        ASSERT_TRUE(driver.execute({{"cmd", "press"}, {"button", "GameManager.skipStartAnim"}}).value("ok", false));
         ASSERT_TRUE(driver.execute({{"cmd", "autodrive"}, {"on", true}}).value("engaged", false));
         // The remote values arrive once, after a wall-clock delay: let that happen before counting.
         engine.remoteConfig().waitIdle();

@@ -21,7 +21,9 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/VehicleInputOverride.h"
+#include "platform/vehicle/VehicleRegistry.h"
 #include "platform/vehicle/VehicleSettings.h"
+#include "race/GameManager.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -132,16 +134,19 @@ TEST_F(DriverTest, BadCommandsGetClearErrorsAndTheDriverGoesOn) {
 // and a race driven to the end is paid and opens the next level.
 TEST_F(DriverTest, AHeadlessRunPlaysAWholeRace) {
     DriverRun r = run({{{"cmd", "load"}, {"scene", "Levels"}},
+                       {{"cmd", "run"}, {"frames", 1}},
+                       {{"cmd", "press"}, {"button", "GameManager.skipStartAnim"}},
                        {{"cmd", "autodrive"}, {"on", true}},
                        {{"cmd", "run"}, {"seconds", 50}},
                        {{"cmd", "get"}, {"key", "Coins"}},
                        {{"cmd", "get"}, {"key", "levels_11"}}},
                       "--assets '" SKYRAMP_SOURCE_ASSETS "'");
     ASSERT_EQ(r.exitCode, 0) << r.errors;
-    ASSERT_EQ(r.answers.size(), 5u) << r.errors;
-    EXPECT_EQ(r.answers[1].value("engaged", false), true) << r.answers[1].dump();
-    EXPECT_EQ(r.answers[3].value("int", 0), 1000) << r.answers[3].dump();
-    EXPECT_EQ(r.answers[4].value("string", ""), "unlock") << r.answers[4].dump();
+    ASSERT_EQ(r.answers.size(), 7u) << r.errors;
+    EXPECT_TRUE(r.answers[2].value("ok", false)) << "the intro's skip button: " << r.answers[2].dump();
+    EXPECT_EQ(r.answers[3].value("engaged", false), true) << r.answers[3].dump();
+    EXPECT_EQ(r.answers[5].value("int", 0), 1000) << r.answers[5].dump();
+    EXPECT_EQ(r.answers[6].value("string", ""), "unlock") << r.answers[6].dump();
 }
 
 TEST_F(DriverTest, StoreSurvivesARestartOfTheProgram) {
@@ -191,13 +196,13 @@ protected:
         EXPECT_TRUE(a.value("ok", false)) << cmd.dump() << " -> " << a.dump();
         return a;
     }
-    // Mode 1, level 1, the car out on the start line as the intro would leave it.
+    // Mode 1, level 1, the intro skipped and the countdown run: the car free on the start line.
     void race() {
         ok({{"cmd", "set"}, {"key", "ModeIs"}, {"int", 1}});
         ok({{"cmd", "set"}, {"key", "StarterMode1"}, {"int", 0}});
         ok({{"cmd", "load"}, {"scene", "Levels"}});
-        ok({{"cmd", "call"}, {"component", "GameManager"}, {"method", "ActivePlayerCar"}});
-        ok({{"cmd", "run"}, {"frames", 5}});
+        ok({{"cmd", "press"}, {"button", "GameManager.skipStartAnim"}});
+        ok({{"cmd", "run"}, {"seconds", 4.2}});
     }
     double carZ() { return ok({{"cmd", "object"}, {"tag", "Player"}})["position"][2].get<double>(); }
     std::unique_ptr<eng::Engine> engine;
@@ -256,9 +261,12 @@ TEST_F(AutodriveTest, RefusesBadRequestsWithTheReason) {
     } cases[] = {
         {{{"cmd", "autodrive"}}, "\"on\""},
         {{{"cmd", "autodrive"}, {"on", "yes"}}, "true or false"},
-        {{{"cmd", "autodrive"}, {"on", true}}, "no active player car"}, // the scene has no car yet
+        {{{"cmd", "autodrive"}, {"on", true}}, "no active player car"}, // the car taken out again
     };
-    ok({{"cmd", "load"}, {"scene", "Levels"}});
+    ok({{"cmd", "load"}, {"scene", "Levels"}}); // the intro brings the car out on its first frame
+    ASSERT_TRUE(GameManager::instance && GameManager::instance->tempPlayer);
+    GameManager::instance->tempPlayer->setActive(false);
+    eng::VehicleRegistry::deregisterPlayerVehicle();
     for (const auto& c : cases) {
         const json a = run(c.cmd);
         EXPECT_FALSE(a["ok"].get<bool>()) << c.cmd.dump();

@@ -1,14 +1,18 @@
 // The race scene as a player sees it: "Levels" in the window, driven for a few seconds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "app/DesktopApp.h"
-#include "app/StartStep.h"
 #include "app/Window.h"
 #include "app/support/Shot.h"
+#include "camera/CameraHandler.h"
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/Text.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/VehicleInputOverride.h"
@@ -37,10 +41,12 @@ TEST(RaceWindowTest, DrivingTheRaceSceneShowsTrackCarAndAChangingSpeed) {
         std::string error;
         ASSERT_TRUE(desktop.open(engine, options, error)) << error;
         desktop.setFollowWindowFocus(false);
-        // As the game starts: the start step activates the car, counts down, hands over to the race camera.
-        app::StartStep::install(engine);
+        // As the game starts, with the intro skipped at once: the car out, the countdown, the
+        // hand-over to the race camera.
         ASSERT_TRUE(engine.loadSceneNow("Levels")) << engine.lastLoadError();
         ASSERT_TRUE(GameManager::instance);
+        ASSERT_TRUE(desktop.frame(1.0 / 30.0));
+        GameManager::instance->skipStartAnim();
         GameManager::instance->GfxQualityChanged(0); // the lightest preset keeps the software renderer quick
         for (int i = 0; i < 125; ++i) ASSERT_TRUE(desktop.frame(1.0 / 30.0));
         ASSERT_TRUE(GameManager::instance->speedText);
@@ -62,5 +68,68 @@ TEST(RaceWindowTest, DrivingTheRaceSceneShowsTrackCarAndAChangingSpeed) {
         desktop.close();
     }
     eng::VehicleInputOverride::clear();
+    std::filesystem::remove_all(dir);
+}
+
+// Three start intros in the window, each caught at a moment its timeline shows the player's car:
+// the doughnuts on the start, the car on the carrier's deck, the car backing out of the plane.
+// The picture is a scene (not blank) and the car is in it, in the camera that draws last.
+TEST(RaceWindowTest, ThreeIntrosShowThePlayersCarInTheirOwnCameras) {
+    if (std::string why = app::Window::missingDisplayReason(); !why.empty())
+        GTEST_SKIP() << "needs a display (run under xvfb-run): " << why;
+    const auto dir = std::filesystem::temp_directory_path() / ("skyramp-intro-window-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    struct Case {
+        int intro;
+        double at; // s of game time into the intro
+    } cases[] = {{4, 4.0}, {6, 4.5}, {5, 10.0}};
+    {
+        eng::Engine engine; // an in-memory store: mode 1, level 1, car 0 (the yellow formula car)
+        app::DesktopApp desktop;
+        app::DesktopOptions options;
+        options.vsync = false;
+        options.settingsFile = dir / "settings.json";
+        std::string error;
+        ASSERT_TRUE(desktop.open(engine, options, error)) << error;
+        desktop.setFollowWindowFocus(false);
+        for (const Case& c : cases) {
+            SCOPED_TRACE("intro " + std::to_string(c.intro));
+            CameraHandler::tempAnimCam = c.intro - 2; // the director takes the next one
+            ASSERT_TRUE(engine.loadSceneNow("Levels")) << engine.lastLoadError();
+            ASSERT_TRUE(GameManager::instance);
+            GameManager::instance->GfxQualityChanged(0);
+            // Drawn only for the last frames: the software renderer is slow, the intro runs the same.
+            const int frames = static_cast<int>(c.at * 30.0);
+            desktop.setRenderingEnabled(false);
+            for (int i = 0; i < frames - 2; ++i) ASSERT_TRUE(desktop.frame(1.0 / 30.0));
+            desktop.setRenderingEnabled(true);
+            for (int i = 0; i < 2; ++i) ASSERT_TRUE(desktop.frame(1.0 / 30.0));
+            ASSERT_EQ(CameraHandler::instance->tempAnimObj->name(), "startAnimCam" + std::to_string(c.intro));
+
+            const std::vector<eng::Camera*> cams = eng::Camera::allCameras();
+            ASSERT_FALSE(cams.empty());
+            const eng::Camera& top = *cams.back();
+            eng::VehicleController* car = eng::VehicleController::playerCar();
+            ASSERT_NE(car, nullptr);
+            const eng::Vec3 v = top.worldToViewportPoint(car->transform().position() + eng::Vec3(0.0f, 0.6f, 0.0f));
+            EXPECT_GT(v.z, 0.0f) << top.gameObject().name() << ": the car is behind the camera";
+            EXPECT_TRUE(v.x > 0.05f && v.x < 0.95f && v.y > 0.05f && v.y < 0.95f)
+                << top.gameObject().name() << " sees the car at " << v.x << ", " << v.y;
+
+            const auto file = dir / ("intro" + std::to_string(c.intro) + ".png");
+            ASSERT_TRUE(desktop.screenshot(file, error)) << error;
+            const Shot shot = Shot::load(file);
+            ASSERT_EQ(shot.width, desktop.pixelWidth());
+            EXPECT_GT(shot.distinctColours(), 200u) << "a blank or flat frame";
+            // The yellow car round where the camera sees it (screen y runs down).
+            const int cx = static_cast<int>(v.x * shot.width), cy = static_cast<int>((1.0f - v.y) * shot.height);
+            const int r = shot.height / 6;
+            const int x0 = std::max(0, cx - r), x1 = std::min(shot.width, cx + r);
+            const int y0 = std::max(0, cy - r), y1 = std::min(shot.height, cy + r);
+            EXPECT_GT(shot.count(x0, y0, x1, y1, carYellow), 30) << "no car paint round " << cx << ", " << cy;
+        }
+        desktop.close();
+    }
     std::filesystem::remove_all(dir);
 }

@@ -1,6 +1,8 @@
 // Every level of modes 1 to 4 driven to the end by the autopilot, as the game runs it: the race
-// scene "Levels" loads the stored level, the start step activates the car and starts the
-// countdown, and the driver's "autodrive" command hands the car to the driving AI. Each level must
+// scene "Levels" loads the stored level, its start intro (the director takes them in turn, so the
+// levels see different ones) plays to its end and starts the countdown, and the driver's
+// "autodrive" command then hands the car to the driving AI, which drives through the level's
+// stunt and boost zones as a player would (a zone that takes the controls drives the car itself). Each level must
 // be finished (the car crosses the finish line) within a time budget from its own length, without
 // help from a respawn, and completed by the game's finish line; in mode 4 every rival finishes too.
 // Slow (minutes): it has its own CTest label, "slow". Prints a table of the results.
@@ -15,7 +17,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Driver.h"
-#include "app/StartStep.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -34,7 +35,9 @@
 #include "platform/vehicle/VehicleSettings.h"
 #include "platform/vehicle/WaypointRoute.h"
 #include "game/support/RaceSceneFixture.h"
+#include "camera/CameraHandler.h"
 #include "race/OpponentsAll.h"
+#include "race/playCountDown.h"
 #include "race/BuildLevel.h"
 
 using nlohmann::json;
@@ -72,6 +75,11 @@ constexpr double kBudgetSpeed = 22.0;     // m/s: the slowest average a level ma
 constexpr double kBudgetSlack = 12.0;     // s on top, for the start and the slow first metres
 constexpr double kCompletionWait = 15.0;  // s after the crossing for the outcome (8.5 s in mode 4)
 constexpr int kCars = 17;                 // the car catalogue; the levels take turns with them
+constexpr double kIntroLimit = 30.0;      // s: every intro starts the countdown well before this
+constexpr double kTourAllowance = 20.0;   // s of frames for a slow-motion tour (game time barely moves)
+// The stunt and boost zones a track carries, by component.
+constexpr const char* kZoneKinds[] = {"performStunt", "CinematicStunt", "setInAirDrag", "TorvanLoopStunt",
+                                      "AutoNitroSpeed", "NitroCheck"};
 
 struct Level {
     int mode;
@@ -88,6 +96,8 @@ struct Result {
     float topSpeed = 0.0f; // km/h, the car's own
     int falls = 0;
     std::string completed; // "yes", "no" or "-" (no finish component on the line)
+    std::string intro;     // the start intro played
+    std::string zones;     // zones crossed of those on the track, by kind
     int place = 0;         // mode 4: the player's finishing place among the opponents; 0 elsewhere
     int opponentsIn = -1;  // mode 4: opponents across the line by the time the level completed
 };
@@ -116,16 +126,17 @@ class AllLevelsDrive : public ::testing::TestWithParam<Level> {
 protected:
     static void TearDownTestSuite() {
         if (results().empty()) return;
-        std::printf("\n%-19s %4s %8s %8s %9s %9s %6s %10s %6s %6s\n", "level", "car", "route m", "budget s", "finish s",
-                    "top km/h", "falls", "completed", "place", "opp in");
+        std::printf("\n%-19s %4s %8s %8s %9s %9s %6s %10s %6s %6s  %-14s %s\n", "level", "car", "route m", "budget s",
+                    "finish s", "top km/h", "falls", "completed", "place", "opp in", "intro", "zones crossed");
         for (const Result& r : results()) {
             char time[32];
             if (r.time >= 0.0) std::snprintf(time, sizeof time, "%.1f", r.time);
             else std::snprintf(time, sizeof time, "DNF");
             const std::string place = r.place > 0 ? std::to_string(r.place) : "-";
             const std::string in = r.opponentsIn >= 0 ? std::to_string(r.opponentsIn) : "-";
-            std::printf("%-19s %4d %8.0f %8.0f %9s %9.1f %6d %10s %6s %6s\n", r.level.c_str(), r.car, r.length, r.budget,
-                        time, static_cast<double>(r.topSpeed), r.falls, r.completed.c_str(), place.c_str(), in.c_str());
+            std::printf("%-19s %4d %8.0f %8.0f %9s %9.1f %6d %10s %6s %6s  %-14s %s\n", r.level.c_str(), r.car, r.length,
+                        r.budget, time, static_cast<double>(r.topSpeed), r.falls, r.completed.c_str(), place.c_str(),
+                        in.c_str(), r.intro.c_str(), r.zones.c_str());
         }
         std::fflush(stdout);
         results().clear();
@@ -138,7 +149,6 @@ TEST_P(AllLevelsDrive, TheAutopilotFinishesTheLevelInItsBudget) {
     eng::Engine::Config config;
     config.seed = 1;
     eng::Engine engine(config);
-    app::StartStep::install(engine);
     app::Driver driver(engine, kDt, [&](double dt) {
         engine.frame(dt);
         return true;
@@ -152,11 +162,18 @@ TEST_P(AllLevelsDrive, TheAutopilotFinishesTheLevelInItsBudget) {
     run({{"cmd", "set"}, {"key", "StarterMode" + std::to_string(lv.mode)}, {"int", lv.index}});
     run({{"cmd", "set"}, {"key", "CurrentCar"}, {"int", lv.car}});
     run({{"cmd", "load"}, {"scene", "Levels"}});
-    const double startedAt = eng::Time::time(); // the countdown started with the load
+    Result r;
+    ASSERT_TRUE(CameraHandler::instance && CameraHandler::instance->tempAnimObj) << "no start intro";
+    r.intro = CameraHandler::instance->tempAnimObj->name();
+    // The intro plays to its end (the longest runs about 21 s) and starts the countdown.
+    const double loadedAt = eng::Time::time();
+    while (!(playCountDown::instance && playCountDown::instance->counter > 0) && eng::Time::time() - loadedAt < kIntroLimit)
+        engine.frame(kDt);
+    ASSERT_TRUE(playCountDown::instance && playCountDown::instance->counter > 0) << r.intro << " never started the countdown";
+    const double startedAt = eng::Time::time();
     const json engaged = run({{"cmd", "autodrive"}, {"on", true}});
     ASSERT_TRUE(engaged.value("engaged", false)) << engaged.dump();
 
-    Result r;
     r.level = BuildLevel::levelSetPath(lv.mode, lv.index) + (lv.mode == 4 ? " (4)" : "");
     r.car = lv.car;
     eng::VehicleController* car = eng::VehicleController::playerCar();
@@ -175,6 +192,20 @@ TEST_P(AllLevelsDrive, TheAutopilotFinishesTheLevelInItsBudget) {
         if (auto* col = dynamic_cast<eng::Collider*>(c); col && col->isTrigger() && col->gameObject().name() == "FailVolume")
             fails.push_back(col->gameObject().addComponent<DriveTestTriggerProbe>());
     EXPECT_FALSE(fails.empty());
+    // The level's zones, by kind, each with a probe counting the car's entries.
+    struct Zone {
+        std::string kind;
+        eng::Ref<eng::GameObject> object;
+        DriveTestTriggerProbe* probe;
+        // A refill point is spent (switched off) by the entry before the probe beside it hears it.
+        bool crossed() const { return probe->entries > 0 || (kind == "NitroCheck" && object && !object->activeSelf()); }
+    };
+    std::vector<Zone> zones;
+    for (const auto& g : BuildLevel::instance->pooledObjects) {
+        if (!g) continue;
+        for (const char* kind : kZoneKinds)
+            if (g->getComponent(kind)) zones.push_back({kind, g, g->addComponent<DriveTestTriggerProbe>()});
+    }
     // The game's finish component on the line: the crossing must complete the level.
     ASSERT_NE(finish->getComponent("completecheck"), nullptr) << "the finish line has no completecheck";
 
@@ -182,7 +213,8 @@ TEST_P(AllLevelsDrive, TheAutopilotFinishesTheLevelInItsBudget) {
     r.budget = kReleaseAfter + r.length / kBudgetSpeed + kBudgetSlack;
     const std::string unlockKey = "levels_" + std::to_string(lv.mode) + std::to_string(lv.index + 1);
     bool completed = false;
-    const long maxFrames = static_cast<long>((r.budget + kCompletionWait) / kDt);
+    // Frames, not game time: a slow-motion tour runs many frames for little game time.
+    const long maxFrames = static_cast<long>((r.budget + kCompletionWait + kTourAllowance) / kDt);
     for (long f = 0; f < maxFrames; ++f) {
         engine.frame(kDt);
         if (eng::VehicleController* c = eng::VehicleController::playerCar()) r.topSpeed = std::max(r.topSpeed, c->speed);
@@ -201,6 +233,17 @@ TEST_P(AllLevelsDrive, TheAutopilotFinishesTheLevelInItsBudget) {
         if (place.value("ok", false) && place["value"].is_number_integer()) r.place = place["value"].get<int>();
         r.opponentsIn = static_cast<int>(atFinish->opponents.size());
     }
+    int missed = 0;
+    for (const char* kind : kZoneKinds) {
+        int on = 0, crossed = 0;
+        for (const Zone& z : zones) {
+            if (z.kind != kind) continue;
+            ++on;
+            crossed += z.crossed() ? 1 : 0;
+        }
+        missed += on - crossed;
+        if (on > 0) r.zones += (r.zones.empty() ? "" : " ") + std::string(kind) + " " + std::to_string(crossed) + "/" + std::to_string(on);
+    }
     results().push_back(r);
 
     EXPECT_GT(atFinish->entries, 0) << r.level << ": not finished within " << r.budget << " s (" << r.length
@@ -209,6 +252,7 @@ TEST_P(AllLevelsDrive, TheAutopilotFinishesTheLevelInItsBudget) {
     EXPECT_LE(r.time + kReleaseAfter, r.budget) << r.level;
     EXPECT_EQ(r.falls, 0) << r.level << ": the car fell off the track";
     EXPECT_TRUE(completed) << r.level << ": crossed the line but " << unlockKey << " was not stored";
+    EXPECT_EQ(missed, 0) << r.level << ": zones the car did not pass through: " << r.zones;
     // The rivals' driving AI finishes the track too: every one is across the line by the time
     // the level completes.
     if (lv.mode == 4 && OpponentsAll::instance) {

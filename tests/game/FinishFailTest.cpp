@@ -474,7 +474,7 @@ TEST_F(FinishFailTest, TheRespawnPointIsTheLevelStartUntilTheCarIsFoundAndTheLas
         fresh();
         store().setInt("ModeIs", 1);
         store().setInt("StarterMode1", 0);
-        ASSERT_TRUE(engine->loadSceneNow("Levels"));
+        ASSERT_TRUE(loadSceneNow());
         engine->frame(kFrame);
         const double started = now();
         GameManager& gm = *GameManager::instance;

@@ -743,9 +743,9 @@ TEST(RaceSceneDriver, AFullThrottleCarMovesForwardAndTheReadOutShowsTwiceItsSpee
     run({{"cmd", "set"}, {"key", "StarterMode1"}, {"int", 0}});
     run({{"cmd", "set"}, {"key", "CurrentCar"}, {"int", 3}});
     run({{"cmd", "load"}, {"scene", "Levels"}});
-    // The intros come later; the car is activated the way they will do it.
-    run({{"cmd", "call"}, {"component", "GameManager"}, {"method", "ActivePlayerCar"}});
-    run({{"cmd", "run"}, {"frames", 5}});
+    // The intro skipped, the countdown run: the car free on the start line.
+    run({{"cmd", "press"}, {"button", "GameManager.skipStartAnim"}});
+    run({{"cmd", "run"}, {"seconds", 4.2}});
     const json start = run({{"cmd", "object"}, {"tag", "Player"}});
     run({{"cmd", "input"}, {"throttle", 1.0}});
     run({{"cmd", "run"}, {"seconds", 4}});

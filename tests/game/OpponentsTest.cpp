@@ -303,7 +303,7 @@ TEST_F(OpponentsSceneTest, OtherModesLeaveTheRivalsAlone) {
 TEST_F(OpponentsSceneTest, ACountdownStartedAsTheSceneLoadsStillUsesTheLevelsRouteAndStart) {
     engine->store().setInt("ModeIs", 4);
     engine->store().setInt("StarterMode4", 6);
-    ASSERT_TRUE(engine->loadSceneNow("Levels")) << engine->lastLoadError();
+    ASSERT_TRUE(loadSceneNow()) << engine->lastLoadError();
     OpponentsAll& g = group();
     ASSERT_FALSE(g.gameObject().activeInHierarchy());
     playCountDown::instance->startCountDown();

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "camera/CameraHandler.h"
 #include "camera/RaceCamera.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
@@ -448,6 +449,8 @@ TEST_F(RaceCameraTest, HardHitWobblesTheFieldOfViewButLeavesThePivotAlone) {
 TEST_F(RaceCameraTest, InTheRaceSceneTheRigFollowsTheChosenCarAndDrivesTheBoostEffects) {
     GameManager::instance.reset();
     ASSERT_TRUE(engine->loadSceneNow("Levels")) << engine->lastLoadError();
+    // No intro: the test brings the car out and switches the rig on itself.
+    if (eng::Component* director = scene().findComponent(CameraHandler::staticType())) director->setEnabled(false);
     ASSERT_TRUE(GameManager::instance) << "the race scene has its controller";
     GameManager& race = *GameManager::instance;
     RaceCamera* cam = scene().findObjectOfType<RaceCamera>(true);

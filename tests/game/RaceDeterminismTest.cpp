@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Driver.h"
-#include "app/StartStep.h"
+#include "camera/CameraHandler.h"
 #include "game/support/RaceSceneFixture.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Transform.h"
@@ -28,14 +28,15 @@ std::vector<Pose> drive(int mode, int index) {
     eng::Engine::Config config;
     config.seed = 7;
     eng::Engine engine(config);
-    app::StartStep::install(engine);
     app::Driver driver(engine, 1.0 / 60.0, [&](double dt) {
         engine.frame(dt);
         return true;
     });
     engine.store().setInt("ModeIs", mode);
     engine.store().setInt("StarterMode" + std::to_string(mode), index);
+    CameraHandler::tempAnimCam = 0; // both runs with the same intro, skipped at once
     EXPECT_TRUE(driver.execute({{"cmd", "load"}, {"scene", "Levels"}}).value("ok", false));
+    EXPECT_TRUE(driver.execute({{"cmd", "press"}, {"button", "GameManager.skipStartAnim"}}).value("ok", false));
     EXPECT_TRUE(driver.execute({{"cmd", "autodrive"}, {"on", true}}).value("engaged", false));
     std::vector<Pose> path;
     for (int f = 0; f < 40 * 60; ++f) {

@@ -41,6 +41,8 @@ import math
 import os
 import sys
 
+import zones  # stunt and boost zones: tools/levelgen/zones.py
+
 # ---------------------------------------------------------------------------------------------
 # Tunables. The speeds are what the pieces are sized for: a car anywhere between V_MIN_KMH and
 # V_MAX_KMH clears every gap, keeps its wheels on every crest and lands on the road.
@@ -665,6 +667,7 @@ def design(mode, index):
     lv.add("Track/Finish", finish_pos, [0.0, finish_heading, 0.0], [ROAD_WIDTH, FINISH_HEIGHT, 4.0], "Finish")
     lv.checkpoints = checks
     lv.finish_s = finish_s
+    zones.add_zones(lv)
     add_surroundings(lv, rng)
     lv.route = route_of(lv, START_BACK, finish_s + ROUTE_PAST_FINISH)
     return lv
@@ -1132,7 +1135,10 @@ def level_files(levels, files):
         kids = [{"name": "W%03d" % i, "position": vec(p), "euler": vec(e)} for i, (p, e) in enumerate(lv.route)]
         prefab(route_path(lv), {"name": "Route", "comment": "the driving line, start to past the finish",
                                 "components": [{"type": "WaypointRoute"}], "children": kids}, files)
-        prefabs = [{"prefab": "Track/PlayerStart"}] + [{"prefab": p[0]} for p in lv.pieces] + [{"prefab": route_path(lv)}]
+        # A piece is a prefab path, or an object of its own (the zones).
+        prefabs = ([{"prefab": "Track/PlayerStart"}] +
+                   [{"object": p[0]} if isinstance(p[0], dict) else {"prefab": p[0]} for p in lv.pieces] +
+                   [{"prefab": route_path(lv)}])
         write_json(os.path.join(RES, "Mode_%d" % lv.mode, "Level_%d.json" % (lv.index + 1)),
                    {"type": "LevelsData", "fields": {"levels_Prefabs": prefabs}}, files)
 
@@ -1245,6 +1251,7 @@ def compact_json(doc):
 def build_all():
     files = {}
     track_prefabs(files)
+    zones.zone_materials(files)
     prop_prefabs(files)
     layouts = start_sets(files)
     levels = [design(mode, i) for mode in (1, 2, 3) for i in range(20)]
@@ -1259,7 +1266,7 @@ def report(levels):
         gaps.append(lv.finish_s - lv.checkpoints[-1].s)
         print("Mode_%d/Level_%-2d %-9s %5.0f m  pieces %4d  checkpoints %2d (gaps %3.0f-%3.0f m)  %s" % (
             lv.mode, lv.index + 1, lv.theme, lv.finish_s, len(lv.pieces) + 1, len(lv.checkpoints), min(gaps),
-            max(gaps), ", ".join(lv.stunts)))
+            max(gaps), ", ".join(lv.stunts)) + "  " + zones.report_line(lv))
 
 
 def main():

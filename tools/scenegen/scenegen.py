@@ -726,7 +726,10 @@ def car_model(prefab):
     size = [round(w["half"], 3), WING_THICKNESS, round(w["depth"], 3)]
     wings = [box("Wing" + side, [round(sign * w["half"] / 2, 3), round(w["y"], 3), round(w["z"], 3)], size,
                  "Materials/CarDressing/WingBase", id=mid + "Wing" + side) for side, sign in (("L", -1), ("R", 1))]
-    return node(prefab, None, wings, id=mid, active=False, tag="Player", prefab="Cars/" + prefab, position=CAR_START)
+    car = node(prefab, None, wings, id=mid, active=False, tag="Player", prefab="Cars/" + prefab, position=CAR_START)
+    # The stunt clips and wings of the intros and stunt zones, when their module is there.
+    intros = sibling_parts().get("Levels/Intros")
+    return intros.car_dressing(car) if intros else car
 
 
 def particles(name, position, euler, fields, material, id):
@@ -852,7 +855,8 @@ def nitro_pickup_effect():
 # Scene parts written by sibling modules of this folder (finish_part.py, opponents_part.py): each
 # module has part() returning the part's document, and may have files() returning further files
 # it needs (path under assets -> document). A part that is not there yet is left out.
-SIBLING_PARTS = [("Levels/Finish", "finish_part"), ("Levels/Opponents", "opponents_part"), ("Levels/Highway", "highway_part")]
+SIBLING_PARTS = [("Levels/Finish", "finish_part"), ("Levels/Opponents", "opponents_part"), ("Levels/Highway", "highway_part"),
+                 ("Levels/Intros", "intros_part")]
 
 
 def sibling_parts():

@@ -68,6 +68,7 @@ VehicleAI& Autopilot::engage(VehicleController& car, WaypointRoute& route) {
     VehicleAI& ai = *e->ai;
     ai.setRoute(&route);
     ai.seekNearestWaypoint();
+    ai.yieldWhenNotControllable = true; // it drives as the player would
     ai.setEnabled(true);
     return ai;
 }
@@ -89,6 +90,7 @@ bool Autopilot::release(VehicleController& car) {
     } else {
         ai->setRoute(e->aiRoute.get());
         ai->currentWaypoint = e->aiWaypoint;
+        ai->yieldWhenNotControllable = false;
         ai->setEnabled(e->aiWasEnabled);
     }
     dropOwnRoute(*e);

@@ -370,8 +370,13 @@ void VehicleAI::hold(VehicleController& v) {
 void VehicleAI::beforeStep(VehicleController& v) {
     if (&v != controller() || !isActiveAndEnabled()) return;
     // Someone else (a zone, a cut-scene) may have taken the flag back; the AI drives while enabled.
-    v.externalController = true;
-    if (!v.canControl || !refreshPoints()) return hold(v);
+    const bool yielding = !v.canControl && yieldWhenNotControllable;
+    if (!yielding) v.externalController = true;
+    if (!refreshPoints()) {
+        if (!yielding) hold(v);
+        return;
+    }
+    if (!v.canControl && !yielding) return hold(v);
 
     Rigidbody* rb = v.rigid();
     const Vec3 car = rb ? rb->position() : transform().position();
@@ -379,8 +384,10 @@ void VehicleAI::beforeStep(VehicleController& v) {
     const float dt = Time::deltaTime();
     const float speed = std::max(0.0f, v.forwardSpeed() / kKmh); // m/s along the heading
 
+    // While it yields it still keeps its place on the route, to take over where the car is.
     advance(car, passDistance);
     along_ = placeOnRoute(car);
+    if (yielding) return;
 
     if (finishedRoute() && stopAtEnd) {
         v.throttleInput = 0.0f;

@@ -38,6 +38,9 @@ public:
     float passDistance = 30.0f;  // m: a waypoint counts as passed only this close to the car
     bool useNitro = false;       // boosts on open road below the top speed while the store lasts
     bool stopAtEnd = true;       // brakes to a stop at the last waypoint of an open route
+    // Stands in for the player: while the car is not controllable, whoever took the controls
+    // away (a scripted section, a cut-scene) drives it and the AI leaves its inputs alone.
+    bool yieldWhenNotControllable = false;
 
     // Heads for waypoint 0 of `r` (null clears the route).
     void setRoute(WaypointRoute* r);

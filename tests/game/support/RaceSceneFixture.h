@@ -18,6 +18,8 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/vehicle/VehicleInputOverride.h"
 #include "platform/vehicle/VehicleSettings.h"
+#include "camera/CameraHandler.h"
+#include "platform/core/Scene.h"
 #include "race/GameManager.h"
 #include "vehicle/CarExtensions.h"
 
@@ -62,13 +64,24 @@ protected:
         store().setInt("StarterMode" + std::to_string(mode), index);
         store().setInt("CurrentCar", car);
     }
-    // Loads the race scene and runs its first frame.
+    // Loads the race scene and runs its first frame. Unless the suite asks for the start intro,
+    // the director is switched off before it picks one: the race is as the scene built it, the
+    // car not yet out, no countdown.
     GameManager& load() {
-        if (!engine->loadSceneNow("Levels")) throw std::runtime_error("Levels did not load: " + engine->lastLoadError());
+        if (!loadSceneNow()) throw std::runtime_error("Levels did not load: " + engine->lastLoadError());
         engine->frame(frame_);
         GameManager* gm = GameManager::instance.get();
         if (!gm) throw std::runtime_error("the race scene has no GameManager instance");
         return *gm;
+    }
+    // Loads the race scene, no frame run yet.
+    bool loadSceneNow() {
+        if (!engine->loadSceneNow("Levels")) return false;
+        if (!playIntro) {
+            if (eng::Component* director = engine->scene().findComponent(CameraHandler::staticType()))
+                director->setEnabled(false);
+        }
+        return true;
     }
     // The race scene for the chosen race with the car on the road.
     GameManager& race(int mode, int index, int car = 0) {
@@ -84,6 +97,7 @@ protected:
     void runFor(double seconds) { frames(static_cast<int>(std::lround(seconds / frame_))); }
 
     std::unique_ptr<eng::Engine> engine;
+    bool playIntro = false; // the scene's start intro plays on load
 
 private:
     double frame_;

@@ -1,0 +1,11 @@
+#pragma once
+#include "platform/core/Component.h"
+#include "platform/core/TypeRegistry.h"
+
+// On the plane of intro 5: its animation's events reach the intro through these.
+class H_animCam5 : public eng::Component {
+    ENG_TYPE(H_animCam5)
+public:
+    void placePlayerInPlane();
+    void allowPlayerReverse();
+};
