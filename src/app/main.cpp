@@ -116,7 +116,10 @@ int main(int argc, char** argv) {
     }
     // Taken before anything is read, so a second instance cannot even move a file aside.
     eng::DataDirLock lock;
-    if (!lock.acquire(cl->dataDir, error)) {
+    const auto locked = lock.acquire(cl->dataDir, error);
+    if (locked == eng::DataDirLock::Result::Unavailable)
+        eng::Log::warning(error + "; going on without the lock");
+    if (locked == eng::DataDirLock::Result::Busy) {
         std::fprintf(stderr, "skyramp: %s\n", error.c_str());
         if (cl->headless) {
             // The driver's client reads answers: it gets this one instead of a silent end.

@@ -326,7 +326,7 @@ void GameManager::startFtnCall() {
     }
     if (!prefix.empty()) {
         setControls();
-        sendEvent(prefix + std::to_string(index + 1) + "_loaded");
+        sendEvent(prefix + std::to_string(static_cast<long long>(index) + 1) + "_loaded"); // any stored int, no overflow
     }
 
     const int car = Prefs::get(keys::CurrentCar);

@@ -27,7 +27,7 @@ void DataDirLock::release() {
     fd_ = -1;
 }
 
-bool DataDirLock::acquire(const std::filesystem::path& dir, std::string& problem) {
+DataDirLock::Result DataDirLock::acquire(const std::filesystem::path& dir, std::string& problem) {
     release();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -36,7 +36,7 @@ bool DataDirLock::acquire(const std::filesystem::path& dir, std::string& problem
     if (fd < 0) {
         problem = "cannot use the data directory " + dir.string() + ": the lock file " + file.string() +
                   " cannot be opened (" + std::error_code(errno, std::generic_category()).message() + ")";
-        return false;
+        return Result::Unavailable;
     }
     int rc;
     do rc = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -44,16 +44,17 @@ bool DataDirLock::acquire(const std::filesystem::path& dir, std::string& problem
     if (rc != 0) {
         const int err = errno;
         ::close(fd);
-        if (err == EWOULDBLOCK)
+        if (err == EWOULDBLOCK) {
             problem = "skyramp is already running with the data directory " + dir.string() +
                       "; close it first (two games on one directory would overwrite each other's progress)";
-        else
-            problem = "cannot lock the data directory " + dir.string() + " (" +
-                      std::error_code(err, std::generic_category()).message() + ")";
-        return false;
+            return Result::Busy;
+        }
+        problem = "cannot lock the data directory " + dir.string() + " (" +
+                  std::error_code(err, std::generic_category()).message() + ")";
+        return Result::Unavailable;
     }
     fd_ = fd;
-    return true;
+    return Result::Held;
 }
 
 } // namespace eng

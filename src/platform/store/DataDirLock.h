@@ -18,9 +18,15 @@ public:
     DataDirLock(const DataDirLock&) = delete;
     DataDirLock& operator=(const DataDirLock&) = delete;
 
-    // Creates the directory if needed and takes the lock without waiting. False with a message
-    // for the player in `problem` when another instance holds it or the lock file cannot be made.
-    bool acquire(const std::filesystem::path& dir, std::string& problem);
+    enum class Result {
+        Held,        // this process holds the directory
+        Busy,        // another process holds it
+        Unavailable, // no lock file can be made (a read-only directory): nothing can be saved there
+                     // either, so two games cannot overwrite each other; the caller may go on
+    };
+    // Creates the directory if needed and takes the lock without waiting. Unless Held, `problem`
+    // says why in words for the player.
+    Result acquire(const std::filesystem::path& dir, std::string& problem);
     bool held() const { return fd_ >= 0; }
     void release();
 
