@@ -91,3 +91,45 @@ void BM_LevelsLoad(benchmark::State& state) {
 BENCHMARK(BM_LevelsLoad)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// A whole race as a test or a soak runs one: a new engine, the race scene loaded, the intro skipped,
+// the autopilot from the countdown to the level's completion ("levels_" + mode + next index stored).
+// "realtime" is the race's game time over the CPU time of all of it, load included.
+void BM_WholeRace(benchmark::State& state) {
+    eng::Log::setSink([](eng::LogLevel, std::string_view) {});
+    const int mode = static_cast<int>(state.range(0));
+    std::string done = "levels_"; // level 1 complete opens level 2: "levels_" + mode + 1
+    done += std::to_string(mode);
+    done += '1';
+    double gameSeconds = 0.0;
+    for (auto _ : state) {
+        eng::Engine::Config config;
+        config.seed = 1;
+        eng::Engine engine(config);
+        app::Driver driver(engine, kDt, [&](double dt) {
+            engine.frame(dt);
+            return true;
+        });
+        engine.store().setInt("ModeIs", mode);
+        engine.store().setInt("StarterMode" + std::to_string(mode), 0);
+        driver.execute({{"cmd", "load"}, {"scene", "Levels"}});
+        driver.execute({{"cmd", "press"}, {"button", "GameManager.skipStartAnim"}});
+        driver.execute({{"cmd", "autodrive"}, {"on", true}});
+        int frames = 0;
+        while (engine.store().getString(done) != "unlock" && frames < 300 * 60) {
+            engine.frame(kDt);
+            ++frames;
+        }
+        if (engine.store().getString(done) != "unlock") state.SkipWithError("the autopilot did not complete the level");
+        gameSeconds += frames * kDt;
+    }
+    state.counters["realtime"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
+    state.counters["race_s"] = gameSeconds / static_cast<double>(state.iterations());
+    eng::Log::setSink(nullptr);
+}
+// Level 1 of each level-based mode (mode 4 with its three rivals).
+BENCHMARK(BM_WholeRace)->ArgNames({"mode"})->DenseRange(1, 4)->Iterations(3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+} // namespace
