@@ -17,6 +17,8 @@
 #include "app/Window.h"
 #include "platform/vehicle/VehicleInputOverride.h"
 #include "race/GameManager.h"
+#include "state/Keys.h"
+#include "state/Prefs.h"
 #include "platform/anim/ParticleSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -248,8 +250,10 @@ BENCHMARK(BM_DesktopFrame)
     ->Iterations(150)
     ->Unit(benchmark::kMillisecond);
 
-// The real race scene "Levels" as the game starts it (the default graphics preset, car 0 on mode 1
-// level 1), driven flat out after the countdown; state.range(0): 1 draws, 0 runs without drawing.
+// The real race scene "Levels" as the game starts it (car 0 on mode 1 level 1), driven flat out
+// after the countdown, at each graphics preset (0 LOW .. 3 ULTRA, stored as the player would pick
+// it); state.range(1): 1 draws, 0 runs without drawing. Prints p50/p99, draw calls and triangles
+// of the last frame.
 void BM_RaceSceneFrame(benchmark::State& state) {
     if (std::string why = app::Window::missingDisplayReason(); !why.empty()) {
         state.SkipWithError(("needs a display (run under xvfb-run): " + why).c_str());
@@ -260,6 +264,7 @@ void BM_RaceSceneFrame(benchmark::State& state) {
     });
     {
         eng::Engine engine;
+        ::state::Prefs::set(::state::keys::GfxQuality, static_cast<int>(state.range(0)));
         app::DesktopApp desktop;
         app::DesktopOptions options;
         options.vsync = false;
@@ -274,8 +279,11 @@ void BM_RaceSceneFrame(benchmark::State& state) {
                 desktop.frame(1.0 / 60.0);
                 if (GameManager::instance) GameManager::instance->skipStartAnim(); // straight to the countdown
                 for (int i = 0; i < 250; ++i) desktop.frame(1.0 / 60.0); // countdown and hand-over
+                // As the settings' drop-down applies it (the stored value is read at the start).
+                GameManager::applyQualityPreset(static_cast<int>(state.range(0)));
                 eng::VehicleInputOverride::set(1.0f);
-                desktop.setRenderingEnabled(state.range(0) != 0);
+                desktop.setRenderingEnabled(state.range(1) != 0);
+                for (int i = 0; i < 10; ++i) desktop.frame(1.0 / 60.0); // targets at the new size
                 std::vector<double> ms;
                 ms.reserve(static_cast<std::size_t>(state.max_iterations));
                 for (auto _ : state) {
@@ -285,14 +293,32 @@ void BM_RaceSceneFrame(benchmark::State& state) {
                     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
                 }
                 report(state, ms);
+                if (const char* dir = std::getenv("SKYRAMP_BENCH_SHOTS"); dir && state.range(1)) {
+                    std::string shotError;
+                    desktop.screenshot(std::string(dir) + "/race-preset" + std::to_string(state.range(0)) + ".png", shotError);
+                }
+                const auto& stats = desktop.renderer().stats();
                 state.counters["quality"] = eng::QualitySettings::qualityLevel();
+                state.counters["draws"] = stats.drawCalls;
+                state.counters["triangles"] = stats.triangles;
+                state.counters["scale"] = desktop.renderer().settings().resolutionScale;
+                state.counters["msaa"] = desktop.renderer().settings().samples;
             }
             desktop.close();
         }
         eng::VehicleInputOverride::clear();
+        eng::QualitySettings::reset();
     }
     eng::Log::setSink(nullptr);
 }
-BENCHMARK(BM_RaceSceneFrame)->ArgNames({"draw"})->Arg(1)->Arg(0)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceSceneFrame)
+    ->ArgNames({"preset", "draw"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({3, 1})
+    ->Args({0, 0})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

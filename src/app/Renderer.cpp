@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -30,9 +31,9 @@ namespace {
 
 // Locations looked up once per program; -1 (absent) is ignored by GL.
 struct SceneLocations {
-    GLint model, normalMatrix, viewProj, lightViewProj, texST, color, texture, useTexture, unlit, alphaCutoff;
+    GLint viewProj, lightViewProj, texST, uvMode, color, texture, useTexture, unlit, alphaCutoff, gloss;
     GLint lightDir, lightColor, ambient, emission, pointCount, pointPosRange, pointColor, spotDirCos;
-    GLint shadowMap, shadowMode, shadowStrength, shadowTexel, cameraPos, fogMode, fogParams, fogColor;
+    GLint shadowMap, shadowMode, shadowStrength, shadowTexel, shadowNormalOffset, cameraPos, fogMode, fogParams, fogColor;
 };
 struct BendLocations {
     GLint view, viewInv, curvature, distance;
@@ -40,6 +41,16 @@ struct BendLocations {
 
 BendLocations bendLocations(const gl::Program& p) {
     return {p.uniform("uBendView"), p.uniform("uBendViewInv"), p.uniform("_Curvature"), p.uniform("_Distance")};
+}
+
+SceneLocations sceneLocations(const gl::Program& s) {
+    return {s.uniform("uViewProj"), s.uniform("uLightViewProj"), s.uniform("uTexST"), s.uniform("uUvMode"),
+            s.uniform("uColor"), s.uniform("uTexture"), s.uniform("uUseTexture"), s.uniform("uUnlit"),
+            s.uniform("uAlphaCutoff"), s.uniform("uGloss"), s.uniform("uLightDir"), s.uniform("uLightColor"),
+            s.uniform("uAmbient"), s.uniform("uEmission"), s.uniform("uPointCount"), s.uniform("uPointPosRange"),
+            s.uniform("uPointColor"), s.uniform("uSpotDirCos"), s.uniform("uShadowMap"), s.uniform("uShadowMode"),
+            s.uniform("uShadowStrength"), s.uniform("uShadowTexel"), s.uniform("uShadowNormalOffset"),
+            s.uniform("uCameraPos"), s.uniform("uFogMode"), s.uniform("uFogParams"), s.uniform("uFogColor")};
 }
 
 bool containsNoCase(const std::string& haystack, const char* needle) {
@@ -65,6 +76,9 @@ struct Look {
     bool additive = false;
     float cutoff = 0.0f;
     int queue = 2000;
+    int uvMode = 0;       // 0 the mesh's, 1 world ground plane, 2 along the piece (roads, rails)
+    float uvTile = 1.0f;  // metres per repeat of the picture (modes 1 and 2)
+    float gloss = 0.2f;   // "_Glossiness": how tight and strong the highlight is
 };
 
 Look lookOf(const eng::Material& m) {
@@ -78,14 +92,33 @@ Look lookOf(const eng::Material& m) {
     if (containsNoCase(s, "cutout")) l.cutoff = m.hasProperty("_Cutoff") ? std::max(m.getFloat("_Cutoff"), 0.001f) : 0.5f;
     l.queue = m.renderQueue >= 0 ? m.renderQueue : l.blended ? 3000 : l.cutoff > 0.0f ? 2450 : 2000;
     if (m.renderQueue > 2500 && !l.blended) l.blended = m.color.a < 1.0f; // queued as see-through
+    if (m.hasProperty("_WorldUV")) {
+        l.uvMode = 1;
+        l.uvTile = std::max(m.getFloat("_WorldUV"), 0.01f);
+    } else if (m.hasProperty("_AlongUV")) {
+        l.uvMode = 2;
+        l.uvTile = std::max(m.getFloat("_AlongUV"), 0.01f);
+    }
+    if (m.hasProperty("_Glossiness")) l.gloss = std::clamp(m.getFloat("_Glossiness"), 0.0f, 1.0f);
     return l;
+}
+
+// Looks by material, worked out once a frame (the shader name is read as text).
+std::unordered_map<const eng::Material*, Look>& lookCache() {
+    static std::unordered_map<const eng::Material*, Look> cache;
+    return cache;
+}
+const Look& lookFor(const eng::Material* m) {
+    static const Look none;
+    if (!m) return none;
+    auto [it, fresh] = lookCache().try_emplace(m);
+    if (fresh) it->second = lookOf(*m);
+    return it->second;
 }
 
 Vec3 rgb(const eng::Color& c) { return Vec3(c.r, c.g, c.b); }
 
-// Edges longer than this (mesh units) are split before upload so the world bend stays smooth;
-// at the game's curvatures (up to 1/1000) the straight pieces then stray a few millimetres at most.
-constexpr float kBendEdge = 6.0f;
+// Most triangles one bent cut of a mesh may have.
 constexpr std::size_t kBendTriangleLimit = 200000;
 
 Mat4 projectionFor(const eng::Camera& cam, float aspect, float far) {
@@ -116,15 +149,16 @@ const eng::Light* mainLight() {
 } // namespace
 
 struct Renderer::Locations {
-    SceneLocations sceneLoc;
-    BendLocations sceneBend, depthBend, particleBend;
-    GLint depthModel, depthViewProj;
+    SceneLocations scene[2]; // full, minimal
+    BendLocations sceneBend[2], depthBend, particleBend;
+    GLint depthViewProj;
     GLint skyInvViewProj, skyMode, skyTop, skyHorizon, skyBottom, skyTint, skyExposure, skyRotation, skyPanorama,
         skySides, skySunDir, skySunColor;
     GLint particleView, particleProj, particleTexture, particleUseTexture, particleTint;
 };
 
 struct Renderer::Frame {
+    bool low = false; // the minimal surface shader
     Mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f};
     Vec3 eye{0.0f};
     WorldBend bend;
@@ -149,22 +183,17 @@ bool Renderer::init(RendererTextures& textures, std::string& error) {
     shutdown();
     textures_ = &textures;
     if (!scene_.build("scene", shaders::kSceneVertex, shaders::kSceneFragment, error)) return false;
+    if (!sceneLow_.build("scene (minimal)", shaders::kSceneVertex, shaders::kSceneFragmentLow, error)) return false;
     if (!depth_.build("shadow", shaders::kDepthVertex, shaders::kDepthFragment, error)) return false;
     if (!sky_.build("sky", shaders::kSkyVertex, shaders::kSkyFragment, error)) return false;
     if (!particles_.build("particle", shaders::kParticleVertex, shaders::kParticleFragment, error)) return false;
 
-    const gl::Program& s = scene_;
-    loc_->sceneLoc = {s.uniform("uModel"), s.uniform("uNormalMatrix"), s.uniform("uViewProj"), s.uniform("uLightViewProj"),
-                s.uniform("uTexST"), s.uniform("uColor"), s.uniform("uTexture"), s.uniform("uUseTexture"),
-                s.uniform("uUnlit"), s.uniform("uAlphaCutoff"), s.uniform("uLightDir"), s.uniform("uLightColor"),
-                s.uniform("uAmbient"), s.uniform("uEmission"), s.uniform("uPointCount"), s.uniform("uPointPosRange"),
-                s.uniform("uPointColor"), s.uniform("uSpotDirCos"), s.uniform("uShadowMap"), s.uniform("uShadowMode"),
-                s.uniform("uShadowStrength"), s.uniform("uShadowTexel"), s.uniform("uCameraPos"), s.uniform("uFogMode"),
-                s.uniform("uFogParams"), s.uniform("uFogColor")};
-    loc_->sceneBend = bendLocations(scene_);
+    loc_->scene[0] = sceneLocations(scene_);
+    loc_->scene[1] = sceneLocations(sceneLow_);
+    loc_->sceneBend[0] = bendLocations(scene_);
+    loc_->sceneBend[1] = bendLocations(sceneLow_);
     loc_->depthBend = bendLocations(depth_);
     loc_->particleBend = bendLocations(particles_);
-    loc_->depthModel = depth_.uniform("uModel");
     loc_->depthViewProj = depth_.uniform("uViewProj");
     loc_->skyInvViewProj = sky_.uniform("uInvViewProj");
     loc_->skyMode = sky_.uniform("uMode");
@@ -185,9 +214,11 @@ bool Renderer::init(RendererTextures& textures, std::string& error) {
     loc_->particleTint = particles_.uniform("uTint");
 
     // Samplers: unit 0 the surface, unit 1 the shadow map; the sky's sides on 2..7.
-    scene_.use();
-    glUniform1i(loc_->sceneLoc.texture, 0);
-    glUniform1i(loc_->sceneLoc.shadowMap, 1);
+    for (int k = 0; k < 2; ++k) {
+        (k ? sceneLow_ : scene_).use();
+        glUniform1i(loc_->scene[k].texture, 0);
+        glUniform1i(loc_->scene[k].shadowMap, 1);
+    }
     sky_.use();
     glUniform1i(loc_->skyPanorama, 0);
     const GLint sides[6] = {2, 3, 4, 5, 6, 7};
@@ -212,7 +243,12 @@ bool Renderer::init(RendererTextures& textures, std::string& error) {
         glVertexAttribDivisor(a, 1);
     }
     glBindVertexArray(0);
+    glGenBuffers(1, &sceneInstanceVbo_);
+    glGenBuffers(1, &shadowInstanceVbo_);
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+    const auto* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string name = rendererName ? rendererName : "";
+    software_ = containsNoCase(name, "llvmpipe") || containsNoCase(name, "softpipe") || containsNoCase(name, "swrast");
     ready_ = true;
     return true;
 }
@@ -220,7 +256,9 @@ bool Renderer::init(RendererTextures& textures, std::string& error) {
 void Renderer::shutdown() {
     if (!ready_) return;
     meshes_.clear();
+    contents_.clear();
     scene_.destroy();
+    sceneLow_.destroy();
     depth_.destroy();
     sky_.destroy();
     particles_.destroy();
@@ -232,48 +270,186 @@ void Renderer::shutdown() {
     glDeleteVertexArrays(1, &particleVao_);
     glDeleteBuffers(1, &quadVbo_);
     glDeleteBuffers(1, &instanceVbo_);
-    emptyVao_ = particleVao_ = quadVbo_ = instanceVbo_ = 0;
-    instanceCapacity_ = 0;
+    glDeleteBuffers(1, &sceneInstanceVbo_);
+    glDeleteBuffers(1, &shadowInstanceVbo_);
+    emptyVao_ = particleVao_ = quadVbo_ = instanceVbo_ = sceneInstanceVbo_ = shadowInstanceVbo_ = 0;
+    instanceCapacity_ = sceneInstanceCapacity_ = shadowInstanceCapacity_ = 0;
     ready_ = false;
 }
 
-const gl::MeshBuffer* Renderer::meshFor(const eng::Object& owner, const eng::Mesh& mesh) {
+namespace {
+
+// FNV-1a over raw bytes: meshes of equal content share one upload.
+std::uint64_t hashBytes(std::uint64_t h, const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+void uploadBend(gl::MeshBuffer& buffer, const std::vector<BendVertex>& tess, const std::vector<std::uint32_t>& indices) {
+    static std::vector<gl::Vertex> vertices; // reused between uploads (main thread only)
+    vertices.resize(tess.size());
+    for (std::size_t i = 0; i < tess.size(); ++i) {
+        const BendVertex& t = tess[i];
+        vertices[i] = gl::Vertex{{t.position.x, t.position.y, t.position.z}, {t.normal.x, t.normal.y, t.normal.z}, {t.uv.x, t.uv.y}, {1, 1, 1, 1}};
+    }
+    buffer.upload(vertices, indices);
+}
+
+// The bend moves a point at distance d from the camera by c·d²; a straight edge of length L then
+// strays c·L²/4 at its middle. The longest edge that keeps within the tolerance, as a power of two
+// (rounded down), or INT_MAX while the world is flat.
+constexpr float kBendTolerance = 0.02f; // metres
+int bendEdgeLevel(const WorldBend& b) {
+    const float c = std::max(std::fabs(b.curvature.y), std::fabs(b.curvature.z));
+    if (!(c > 0.0f)) return std::numeric_limits<int>::max();
+    const float edge = 2.0f * std::sqrt(kBendTolerance / c);
+    return std::max(1, static_cast<int>(std::floor(std::log2(edge))));
+}
+
+// Grounds wider than this are drawn as a grid round the camera while the world bends.
+constexpr float kGroundGridMin = 256.0f;
+constexpr float kGridCell = 4.0f;    // metres, near the camera
+constexpr float kGridGrowth = 0.15f; // farther cells grow by this part of their distance
+
+// Grid lines from `from` to `to` through `centre`: kGridCell apart near it, wider with distance.
+void gridLines(float from, float to, float centre, std::vector<float>& out) {
+    out.clear();
+    if (!(to > from)) {
+        out = {from, from};
+        return;
+    }
+    centre = std::clamp(centre, from, to);
+    std::vector<float> below;
+    for (float x = centre; x > from;) {
+        below.push_back(x);
+        x -= std::max(kGridCell, (centre - x) * kGridGrowth);
+    }
+    out.push_back(from);
+    for (auto it = below.rbegin(); it != below.rend(); ++it)
+        if (*it > from + 1e-3f) out.push_back(*it);
+    for (float x = centre;;) {
+        x += std::max(kGridCell, (x - centre) * kGridGrowth);
+        if (x >= to - 1e-3f) break;
+        out.push_back(x);
+    }
+    out.push_back(to);
+}
+
+gl::Instance instanceOf(const Mat4& model) {
+    gl::Instance in;
+    std::memcpy(in.model, glm::value_ptr(model), sizeof(in.model));
+    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+    std::memcpy(in.normal, glm::value_ptr(normal), sizeof(in.normal));
+    return in;
+}
+
+Vec3 scaleOf(const Mat4& m) { return Vec3(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))); }
+
+} // namespace
+
+float Renderer::softwareScale(int qualityLevel) {
+    static constexpr float kScales[eng::QualitySettings::kLevelCount] = {0.5f, 0.5f, 0.6f, 0.7f, 0.75f, 0.8f};
+    return kScales[std::clamp(qualityLevel, 0, eng::QualitySettings::kLevelCount - 1)];
+}
+
+const Renderer::MeshEntry* Renderer::meshFor(const eng::Object& owner, const eng::Mesh& mesh) {
     CachedMesh& c = meshes_[&owner];
-    const bool stale = c.life.expired() || c.life.lock() != owner.lifetime() || c.data != mesh.vertices.data() ||
+    const bool stale = !c.entry || c.life.expired() || c.life.lock() != owner.lifetime() || c.data != mesh.vertices.data() ||
                        c.vertexCount != mesh.vertices.size() || c.indexCount != mesh.indices.size() ||
                        c.boundsMin != mesh.boundsMin || c.boundsMax != mesh.boundsMax;
     if (stale) {
-        // Reused between uploads (main thread only).
-        static std::vector<BendVertex> tess;
-        static std::vector<std::uint32_t> indices;
-        static std::vector<gl::Vertex> vertices;
-        tess.resize(mesh.vertices.size());
+        std::vector<BendVertex> tess(mesh.vertices.size());
         const bool hasNormals = mesh.normals.size() == mesh.vertices.size();
         const bool hasUvs = mesh.uvs.size() == mesh.vertices.size();
         for (std::size_t i = 0; i < mesh.vertices.size(); ++i)
             tess[i] = {mesh.vertices[i], hasNormals ? mesh.normals[i] : Vec3(0, 1, 0), hasUvs ? mesh.uvs[i] : eng::Vec2(0.0f)};
-        indices = mesh.indices;
+        std::vector<std::uint32_t> indices = mesh.indices;
         std::erase_if(indices, [n = tess.size()](std::uint32_t i) { return i >= n; });
         indices.resize(indices.size() / 3 * 3);
-        splitLongEdges(tess, indices, kBendEdge, kBendTriangleLimit);
-        vertices.resize(tess.size());
-        for (std::size_t i = 0; i < tess.size(); ++i) {
-            const BendVertex& t = tess[i];
-            vertices[i] = gl::Vertex{{t.position.x, t.position.y, t.position.z},
-                                     {t.normal.x, t.normal.y, t.normal.z},
-                                     {t.uv.x, t.uv.y},
-                                     {1, 1, 1, 1}};
+        std::uint64_t h = 14695981039346656037ull;
+        h = hashBytes(h, tess.data(), tess.size() * sizeof(BendVertex));
+        h = hashBytes(h, indices.data(), indices.size() * sizeof(std::uint32_t));
+        std::shared_ptr<MeshEntry> entry;
+        if (auto it = contents_.find(h); it != contents_.end()) entry = it->second.lock();
+        if (!entry || entry->vertices.size() != tess.size() || entry->indices != indices) {
+            entry = std::make_shared<MeshEntry>();
+            uploadBend(entry->buffer, tess, indices);
+            entry->boundsMin = mesh.boundsMin;
+            entry->boundsMax = mesh.boundsMax;
+            entry->flatQuad = indices.size() == 6 && mesh.boundsMax.y == mesh.boundsMin.y &&
+                              std::all_of(tess.begin(), tess.end(), [](const BendVertex& v) { return v.normal.y > 0.99f; });
+            entry->vertices = std::move(tess);
+            entry->indices = std::move(indices);
+            contents_[h] = entry;
+            ++stats_.meshUploads;
         }
-        c.buffer.upload(vertices, indices);
+        c.entry = std::move(entry);
         c.life = owner.lifetime();
         c.data = mesh.vertices.data();
         c.vertexCount = mesh.vertices.size();
         c.indexCount = mesh.indices.size();
         c.boundsMin = mesh.boundsMin;
         c.boundsMax = mesh.boundsMax;
+    }
+    return c.entry.get();
+}
+
+const gl::MeshBuffer* Renderer::bentBuffer(MeshEntry& e, const Mat4& model, const WorldBend& bend, const Vec3& eye, float reach,
+                                           bool& ground) {
+    const Vec3 scale = scaleOf(model);
+    const Vec3 extent = (e.boundsMax - e.boundsMin) * scale;
+    const float longest = std::max({extent.x, extent.y, extent.z});
+    ground = e.flatQuad && std::min(extent.x, extent.z) > kGroundGridMin;
+    if (bend.flat()) return &e.buffer;
+    const int level = bendEdgeLevel(bend);
+    const float edge = std::ldexp(1.0f, level);
+    if (longest <= edge) return &e.buffer;
+    const Vec3 s = glm::max(scale, Vec3(1e-6f));
+    if (ground) {
+        // Lines in scaled (metre) units of the plane, centred where the camera stands above it.
+        const Vec3 local = Vec3(glm::inverse(model) * Vec4(eye, 1.0f)) * s;
+        const Vec3 lo = e.boundsMin * s, hi = e.boundsMax * s;
+        const float r = std::max(reach, kGridCell);
+        const std::array<int, 5> key{static_cast<int>(std::floor(local.x / kGridCell)), static_cast<int>(std::floor(local.z / kGridCell)),
+                                     static_cast<int>(r), static_cast<int>(std::lround(s.x * 16.0f)), static_cast<int>(std::lround(s.z * 16.0f))};
+        if (e.grid.empty() || key != e.gridKey) {
+            static std::vector<float> xs, zs;
+            const float cx = static_cast<float>(key[0]) * kGridCell, cz = static_cast<float>(key[1]) * kGridCell;
+            gridLines(std::max(lo.x, cx - r), std::min(hi.x, cx + r), cx, xs);
+            gridLines(std::max(lo.z, cz - r), std::min(hi.z, cz + r), cz, zs);
+            std::vector<BendVertex> verts;
+            std::vector<std::uint32_t> idx;
+            verts.reserve(xs.size() * zs.size());
+            const float y = e.boundsMin.y;
+            for (float z : zs)
+                for (float x : xs)
+                    verts.push_back({Vec3(x / s.x, y, z / s.z), Vec3(0, 1, 0),
+                                     eng::Vec2((x - lo.x) / std::max(hi.x - lo.x, 1e-6f), (z - lo.z) / std::max(hi.z - lo.z, 1e-6f))});
+            const auto nx = static_cast<std::uint32_t>(xs.size());
+            for (std::uint32_t j = 0; j + 1 < zs.size(); ++j)
+                for (std::uint32_t i = 0; i + 1 < nx; ++i) {
+                    const std::uint32_t a = j * nx + i, b = a + 1, c = a + nx, d = c + 1;
+                    idx.insert(idx.end(), {a, c, b, b, c, d}); // facing up
+                }
+            uploadBend(e.grid, verts, idx);
+            e.gridKey = key;
+        }
+        return &e.grid;
+    }
+    const std::array<int, 4> key{level, static_cast<int>(std::lround(s.x * 100.0f)), static_cast<int>(std::lround(s.y * 100.0f)),
+                                 static_cast<int>(std::lround(s.z * 100.0f))};
+    auto [it, fresh] = e.bent.try_emplace(key);
+    if (fresh) {
+        std::vector<BendVertex> verts = e.vertices;
+        std::vector<std::uint32_t> idx = e.indices;
+        for (BendVertex& v : verts) v.position *= s; // split in metres
+        splitLongEdges(verts, idx, edge, kBendTriangleLimit);
+        for (BendVertex& v : verts) v.position /= s;
+        uploadBend(it->second, verts, idx);
         ++stats_.meshUploads;
     }
-    return &c.buffer;
+    return &it->second;
 }
 
 void Renderer::sweepCache() {
@@ -281,12 +457,18 @@ void Renderer::sweepCache() {
         if (it->second.life.expired() || !it->second.life.lock()->alive) it = meshes_.erase(it);
         else ++it;
     }
+    std::erase_if(contents_, [](const auto& kv) { return kv.second.expired(); });
 }
 
 void Renderer::applyQuality(int width, int height) {
     Settings s;
+    s.software = software_;
     s.resolutionScale = std::clamp(eng::QualitySettings::resolutionScale(), 0.1f, 2.0f);
     s.samples = std::min(eng::QualitySettings::antiAliasing(), maxSamples_);
+    if (s.software) {
+        s.samples = 0;
+        s.resolutionScale = std::min(s.resolutionScale, softwareScale(eng::QualitySettings::qualityLevel()));
+    }
     if (s.samples < 2) s.samples = 0;
     s.drawDistance = eng::QualitySettings::drawDistance();
     s.shadowDistance = eng::QualitySettings::shadowDistance();
@@ -342,6 +524,15 @@ bool Renderer::readFrame(std::vector<unsigned char>& rgba, int& width, int& heig
     return glGetError() == GL_NO_ERROR;
 }
 
+void Renderer::uploadInstances(GLuint vbo, std::size_t& capacity, const std::vector<gl::Instance>& data) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const std::size_t bytes = data.size() * sizeof(gl::Instance);
+    if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW); // orphaned each time
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
 void Renderer::collect(const eng::Camera& camera, const Frustum& frustum, const Vec3& eye, float drawDistance) {
     items_.clear();
     int order = 0;
@@ -356,8 +547,7 @@ void Renderer::collect(const eng::Camera& camera, const Frustum& frustum, const 
         const Mat4 model = mr->transform().localToWorld();
         const Vec3 centre = Vec3(model * Vec4(mesh.boundsCenter(), 1.0f));
         const Vec3 half = mesh.boundsSize() * 0.5f;
-        const float radius = glm::length(Vec3(glm::length(Vec3(model[0])) * half.x, glm::length(Vec3(model[1])) * half.y,
-                                              glm::length(Vec3(model[2])) * half.z));
+        const float radius = glm::length(scaleOf(model) * half);
         const Vec3 seen = bend.apply(centre);
         if (glm::length(seen - eye) - radius > drawDistance || !frustum.intersectsSphere(seen, radius * 1.05f + 0.5f)) {
             ++stats_.culled;
@@ -365,24 +555,34 @@ void Renderer::collect(const eng::Camera& camera, const Frustum& frustum, const 
         }
         const eng::Object& owner = filter->sharedMesh ? static_cast<const eng::Object&>(*filter->sharedMesh.get())
                                                       : static_cast<const eng::Object&>(*filter);
-        const gl::MeshBuffer* buffer = meshFor(owner, mesh);
+        auto* entry = const_cast<MeshEntry*>(meshFor(owner, mesh));
+        bool ground = false;
+        const gl::MeshBuffer* buffer = bentBuffer(*entry, model, bend, eye, drawDistance, ground);
         const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
         const int slots = std::max(1, mr->materialCount());
         for (int i = 0; i < slots; ++i) {
             const eng::Material* m = mr->drawMaterial(i);
             if (!m && i > 0) continue;
-            const Look look = m ? lookOf(*m) : Look{};
+            const Look& look = lookFor(m);
             items_.push_back(DrawItem{buffer, m, model, glm::length(seen - eye), buffer->triangles(), mirrored,
                                       mr->receiveShadows, look.blended, look.queue, order++});
         }
     }
-    // Opaque near to far (the depth test then skips hidden work), see-through far to near.
+    // Opaque by look and mesh (each run one instanced draw), near to far within a run;
+    // see-through far to near.
     std::sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.blended != b.blended) return !a.blended;
         if (a.queue != b.queue) return a.queue < b.queue;
         if (a.blended) return a.distance != b.distance ? a.distance > b.distance : a.order < b.order;
+        if (a.material != b.material) return std::less<const eng::Material*>()(a.material, b.material);
+        if (a.mesh != b.mesh) return std::less<const gl::MeshBuffer*>()(a.mesh, b.mesh);
+        if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+        if (a.receiveShadows != b.receiveShadows) return a.receiveShadows < b.receiveShadows;
         return a.distance != b.distance ? a.distance < b.distance : a.order < b.order;
     });
+    instances_.clear();
+    for (const DrawItem& it : items_) instances_.push_back(instanceOf(it.model));
+    uploadInstances(sceneInstanceVbo_, sceneInstanceCapacity_, instances_);
 }
 
 void Renderer::shadowPass(const eng::Camera& camera, const eng::Light& light, const WorldBend& bend, float aspect) {
@@ -391,14 +591,49 @@ void Renderer::shadowPass(const eng::Camera& camera, const eng::Light& light, co
     lightViewProj_ = fitShadow(camera.viewMatrix(), camera.fieldOfView, aspect, camera.nearClip, camera.orthographic,
                                camera.orthographicSize, settings_.shadowDistance, dir, settings_.shadowMapSize, bend);
     const Frustum lightFrustum = Frustum::fromViewProj(lightViewProj_);
+    struct Caster {
+        const gl::MeshBuffer* mesh;
+        Mat4 model;
+    };
+    static std::vector<Caster> casters; // reused between frames
+    casters.clear();
+    const Vec3 eye = camera.transform().position();
+    for (eng::Renderer* r : eng::Renderer::all()) {
+        auto* mr = dynamic_cast<eng::MeshRenderer*>(r);
+        if (!mr || !mr->castShadows || !mr->isActiveAndEnabled()) continue;
+        if (const eng::Material* m = mr->drawMaterial(0)) {
+            const Look& look = lookFor(m);
+            if (look.blended || look.unlit) continue;
+        }
+        eng::MeshFilter* filter = mr->filter();
+        if (!filter) continue;
+        const eng::Mesh& mesh = filter->mesh();
+        if (mesh.empty()) continue;
+        const Mat4 model = mr->transform().localToWorld();
+        const Vec3 centre = bend.apply(Vec3(model * Vec4(mesh.boundsCenter(), 1.0f)));
+        const float radius = glm::length(scaleOf(model) * (mesh.boundsSize() * 0.5f));
+        if (!lightFrustum.intersectsSphere(centre, radius + 0.5f)) continue;
+        const eng::Object& owner = filter->sharedMesh ? static_cast<const eng::Object&>(*filter->sharedMesh.get())
+                                                      : static_cast<const eng::Object&>(*filter);
+        auto* entry = const_cast<MeshEntry*>(meshFor(owner, mesh));
+        bool ground = false;
+        const gl::MeshBuffer* buffer = bentBuffer(*entry, model, bend, eye, settings_.shadowDistance, ground);
+        if (ground) continue; // nothing lies under the ground to be shadowed by it
+        casters.push_back({buffer, model});
+    }
+    std::sort(casters.begin(), casters.end(), [](const Caster& a, const Caster& b) { return std::less<const gl::MeshBuffer*>()(a.mesh, b.mesh); });
+    casterInstances_.clear();
+    for (const Caster& c : casters) casterInstances_.push_back(instanceOf(c.model));
+    uploadInstances(shadowInstanceVbo_, shadowInstanceCapacity_, casterInstances_);
+
     shadow_.bind();
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    // Both faces cast, so open shapes (planes, half-pipes) throw shadows too; the offset keeps
-    // surfaces from shadowing themselves.
+    // Both faces cast, so open shapes (planes, half-pipes) throw shadows too; the offset (with the
+    // normal offset of the receivers) keeps surfaces from shadowing themselves.
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
@@ -408,33 +643,16 @@ void Renderer::shadowPass(const eng::Camera& camera, const eng::Light& light, co
     glUniformMatrix4fv(loc_->depthBend.viewInv, 1, GL_FALSE, glm::value_ptr(bend.viewInv));
     glUniform4fv(loc_->depthBend.curvature, 1, glm::value_ptr(bend.curvature));
     glUniform1f(loc_->depthBend.distance, bend.distance);
-    for (eng::Renderer* r : eng::Renderer::all()) {
-        auto* mr = dynamic_cast<eng::MeshRenderer*>(r);
-        if (!mr || !mr->castShadows || !mr->isActiveAndEnabled()) continue;
-        const eng::Material* m = mr->drawMaterial(0);
-        if (m) {
-            const Look look = lookOf(*m);
-            if (look.blended || look.unlit) continue;
-        }
-        eng::MeshFilter* filter = mr->filter();
-        if (!filter) continue;
-        const eng::Mesh& mesh = filter->mesh();
-        if (mesh.empty()) continue;
-        const Mat4 model = mr->transform().localToWorld();
-        const Vec3 centre = bend.apply(Vec3(model * Vec4(mesh.boundsCenter(), 1.0f)));
-        const Vec3 half = mesh.boundsSize() * 0.5f;
-        const float radius = glm::length(Vec3(glm::length(Vec3(model[0])) * half.x, glm::length(Vec3(model[1])) * half.y,
-                                              glm::length(Vec3(model[2])) * half.z));
-        if (!lightFrustum.intersectsSphere(centre, radius + 0.5f)) continue;
-        const eng::Object& owner = filter->sharedMesh ? static_cast<const eng::Object&>(*filter->sharedMesh.get())
-                                                      : static_cast<const eng::Object&>(*filter);
-        const gl::MeshBuffer* buffer = meshFor(owner, mesh);
-        glUniformMatrix4fv(loc_->depthModel, 1, GL_FALSE, glm::value_ptr(model));
-        buffer->draw();
-        ++stats_.shadowCasters;
+    for (std::size_t i = 0; i < casters.size();) {
+        std::size_t j = i + 1;
+        while (j < casters.size() && casters[j].mesh == casters[i].mesh) ++j;
+        casters[i].mesh->drawInstanced(shadowInstanceVbo_, i, static_cast<int>(j - i));
         ++stats_.drawCalls;
-        stats_.triangles += buffer->triangles();
+        stats_.shadowCasters += static_cast<int>(j - i);
+        stats_.triangles += casters[i].mesh->triangles() * static_cast<int>(j - i);
+        i = j;
     }
+    glBindVertexArray(0);
     glDisable(GL_POLYGON_OFFSET_FILL);
     shadowReady_ = true;
 }
@@ -509,27 +727,36 @@ void Renderer::drawSky(const eng::Camera& camera, const Mat4& proj) {
 }
 
 void Renderer::drawItems(const Frame& f, bool blendedPass) {
-    scene_.use();
-    glUniformMatrix4fv(loc_->sceneLoc.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
-    glUniformMatrix4fv(loc_->sceneLoc.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
-    glUniformMatrix4fv(loc_->sceneBend.view, 1, GL_FALSE, glm::value_ptr(f.bend.view));
-    glUniformMatrix4fv(loc_->sceneBend.viewInv, 1, GL_FALSE, glm::value_ptr(f.bend.viewInv));
-    glUniform4fv(loc_->sceneBend.curvature, 1, glm::value_ptr(f.bend.curvature));
-    glUniform1f(loc_->sceneBend.distance, f.bend.distance);
-    glUniform3fv(loc_->sceneLoc.lightDir, 1, glm::value_ptr(f.lightDir));
-    glUniform3fv(loc_->sceneLoc.lightColor, 1, glm::value_ptr(f.lightColor));
-    glUniform3fv(loc_->sceneLoc.ambient, 1, glm::value_ptr(f.ambient));
-    glUniform3fv(loc_->sceneLoc.cameraPos, 1, glm::value_ptr(f.eye));
-    glUniform1f(loc_->sceneLoc.shadowStrength, f.shadowStrength);
-    glUniform1f(loc_->sceneLoc.shadowTexel, shadow_.size() > 0 ? 1.0f / static_cast<float>(shadow_.size()) : 0.0f);
-    glUniform1i(loc_->sceneLoc.fogMode, f.fogMode);
-    glUniform3fv(loc_->sceneLoc.fogParams, 1, glm::value_ptr(f.fogParams));
-    glUniform3fv(loc_->sceneLoc.fogColor, 1, glm::value_ptr(f.fogColor));
-    glUniform1i(loc_->sceneLoc.pointCount, f.pointCount);
+    const bool low = f.low;
+    const gl::Program& program = low ? sceneLow_ : scene_;
+    const SceneLocations& L = loc_->scene[low ? 1 : 0];
+    const BendLocations& B = loc_->sceneBend[low ? 1 : 0];
+    program.use();
+    glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
+    glUniformMatrix4fv(L.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    glUniformMatrix4fv(B.view, 1, GL_FALSE, glm::value_ptr(f.bend.view));
+    glUniformMatrix4fv(B.viewInv, 1, GL_FALSE, glm::value_ptr(f.bend.viewInv));
+    glUniform4fv(B.curvature, 1, glm::value_ptr(f.bend.curvature));
+    glUniform1f(B.distance, f.bend.distance);
+    glUniform3fv(L.lightDir, 1, glm::value_ptr(f.lightDir));
+    glUniform3fv(L.lightColor, 1, glm::value_ptr(f.lightColor));
+    glUniform3fv(L.ambient, 1, glm::value_ptr(f.ambient));
+    glUniform3fv(L.cameraPos, 1, glm::value_ptr(f.eye));
+    glUniform1f(L.shadowStrength, f.shadowStrength);
+    glUniform1f(L.shadowTexel, shadow_.size() > 0 ? 1.0f / static_cast<float>(shadow_.size()) : 0.0f);
+    // World size of one shadow-map texel: receivers look it up that far out along their normal.
+    const float texelWorld = shadow_.size() > 0 && lightViewProj_[0][0] != 0.0f
+                                 ? 2.0f / (static_cast<float>(shadow_.size()) * std::fabs(glm::length(Vec3(lightViewProj_[0][0], lightViewProj_[1][0], lightViewProj_[2][0]))))
+                                 : 0.0f;
+    glUniform1f(L.shadowNormalOffset, texelWorld * 1.5f);
+    glUniform1i(L.fogMode, f.fogMode);
+    glUniform3fv(L.fogParams, 1, glm::value_ptr(f.fogParams));
+    glUniform3fv(L.fogColor, 1, glm::value_ptr(f.fogColor));
+    glUniform1i(L.pointCount, f.pointCount);
     if (f.pointCount > 0) {
-        glUniform4fv(loc_->sceneLoc.pointPosRange, f.pointCount, glm::value_ptr(f.pointPosRange[0]));
-        glUniform4fv(loc_->sceneLoc.pointColor, f.pointCount, glm::value_ptr(f.pointColor[0]));
-        glUniform4fv(loc_->sceneLoc.spotDirCos, f.pointCount, glm::value_ptr(f.spotDirCos[0]));
+        glUniform4fv(L.pointPosRange, f.pointCount, glm::value_ptr(f.pointPosRange[0]));
+        glUniform4fv(L.pointColor, f.pointCount, glm::value_ptr(f.pointColor[0]));
+        glUniform4fv(L.spotDirCos, f.pointCount, glm::value_ptr(f.spotDirCos[0]));
     }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowReady_ ? shadow_.texture() : 0);
@@ -551,22 +778,33 @@ void Renderer::drawItems(const Frame& f, bool blendedPass) {
     int lastShadow = -1;
     bool lastMirrored = false;
     const gl::Texture& white = textures_->white();
-    for (const DrawItem& it : items_) {
-        if (it.blended != blendedPass) continue;
+    for (std::size_t i = 0; i < items_.size();) {
+        const DrawItem& it = items_[i];
+        if (it.blended != blendedPass) {
+            ++i;
+            continue;
+        }
+        // A run of the same mesh and look is one draw.
+        std::size_t j = i + 1;
+        while (j < items_.size() && items_[j].blended == it.blended && items_[j].material == it.material &&
+               items_[j].mesh == it.mesh && items_[j].mirrored == it.mirrored && items_[j].receiveShadows == it.receiveShadows)
+            ++j;
         if (first || it.material != bound) {
             const eng::Material* m = it.material;
-            const Look look = m ? lookOf(*m) : Look{};
+            const Look& look = lookFor(m);
             const eng::Color color = m ? m->color : eng::Color(1, 1, 1, 1);
-            glUniform4fv(loc_->sceneLoc.color, 1, glm::value_ptr(color));
+            glUniform4fv(L.color, 1, glm::value_ptr(color));
             const gl::Texture* tex = m ? textures_->get(m->mainTexture) : nullptr;
             glBindTexture(GL_TEXTURE_2D, tex ? tex->id() : white.id());
-            glUniform1i(loc_->sceneLoc.useTexture, tex ? 1 : 0);
+            glUniform1i(L.useTexture, tex ? 1 : 0);
             const Vec4 st = m ? Vec4(m->textureScale, m->textureOffset) : Vec4(1, 1, 0, 0);
-            glUniform4fv(loc_->sceneLoc.texST, 1, glm::value_ptr(st));
-            glUniform1i(loc_->sceneLoc.unlit, look.unlit ? 1 : 0);
-            glUniform1f(loc_->sceneLoc.alphaCutoff, look.cutoff);
+            glUniform4fv(L.texST, 1, glm::value_ptr(st));
+            glUniform2f(L.uvMode, static_cast<float>(look.uvMode), look.uvTile);
+            glUniform1i(L.unlit, look.unlit ? 1 : 0);
+            glUniform1f(L.alphaCutoff, look.cutoff);
+            glUniform1f(L.gloss, look.gloss);
             const Vec3 emission = m && m->hasProperty("_EmissionColor") ? rgb(m->getColor("_EmissionColor")) : Vec3(0.0f);
-            glUniform3fv(loc_->sceneLoc.emission, 1, glm::value_ptr(emission));
+            glUniform3fv(L.emission, 1, glm::value_ptr(emission));
             if (blendedPass) {
                 if (look.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
                 else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -575,7 +813,7 @@ void Renderer::drawItems(const Frame& f, bool blendedPass) {
         }
         const int shadow = it.receiveShadows && shadowReady_ ? f.shadowMode : 0;
         if (shadow != lastShadow) {
-            glUniform1i(loc_->sceneLoc.shadowMode, shadow);
+            glUniform1i(L.shadowMode, shadow);
             lastShadow = shadow;
         }
         if (first || it.mirrored != lastMirrored) {
@@ -584,13 +822,14 @@ void Renderer::drawItems(const Frame& f, bool blendedPass) {
             lastMirrored = it.mirrored;
         }
         first = false;
-        glUniformMatrix4fv(loc_->sceneLoc.model, 1, GL_FALSE, glm::value_ptr(it.model));
-        const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
-        glUniformMatrix3fv(loc_->sceneLoc.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
-        it.mesh->draw();
+        const int count = static_cast<int>(j - i);
+        it.mesh->drawInstanced(sceneInstanceVbo_, i, count);
         ++stats_.drawCalls;
-        stats_.triangles += it.triangles;
+        stats_.instances += count;
+        stats_.triangles += it.triangles * count;
+        i = j;
     }
+    glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }
@@ -677,6 +916,7 @@ void Renderer::renderScene(int width, int height) {
     stats_ = Stats{};
     stats_.meshUploads = meshUploads;
     if (++frameCounter_ % 300 == 0) sweepCache();
+    lookCache().clear();
     applyQuality(width, height);
     const Settings& s = settings_;
     const gl::RenderTarget& target = s.samples ? msaa_ : resolved_.valid() ? resolved_ : frame_;
@@ -723,6 +963,8 @@ void Renderer::renderScene(int width, int height) {
     }
     f.shadowMode = shadowMode;
     f.shadowStrength = shadowStrength;
+    // The lowest levels draw with the minimal surface shader: no highlights, point lights or shadows.
+    f.low = eng::QualitySettings::qualityLevel() <= 1 && shadowMode == 0;
     if (eng::RenderSettings::fog()) {
         const eng::FogMode fm = eng::RenderSettings::fogMode();
         f.fogMode = fm == eng::FogMode::Linear ? 1 : fm == eng::FogMode::Exponential ? 2 : 3;

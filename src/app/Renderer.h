@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -42,6 +44,7 @@ public:
         float shadowDistance = 0.0f;
         float drawDistance = 0.0f;
         int sceneWidth = 0, sceneHeight = 0;
+        bool software = false;   // a software rasteriser: no multisampling, a smaller scene
     };
     struct Stats {
         int cameras = 0;
@@ -49,6 +52,7 @@ public:
         int triangles = 0;
         int culled = 0;          // outside the view or past the draw distance
         int shadowCasters = 0;
+        int instances = 0;       // objects drawn (a draw call draws every copy of one mesh and look)
         int particles = 0;
         int meshUploads = 0;     // since start
         int cachedMeshes = 0;
@@ -76,15 +80,36 @@ public:
     bool readFrame(std::vector<unsigned char>& rgba, int& width, int& height) const;
 
     const Settings& settings() const { return settings_; }
+    // Whether the software-rasteriser policy applies (found from the driver's name at init; set by
+    // tests to check either policy on any machine).
+    bool software() const { return software_; }
+    void setSoftware(bool on) { software_ = on; }
     const Stats& stats() const { return stats_; }
 
+    // Scale of the scene against the window on a software rasteriser, by quality level: the pixels
+    // are what it pays for, so it draws fewer of them (and no multisampling) and scales up.
+    static float softwareScale(int qualityLevel);
+
+    // One uploaded geometry, shared by every mesh of the same content (so copies draw together).
+    struct MeshEntry {
+        gl::MeshBuffer buffer;
+        std::vector<BendVertex> vertices; // the source, for the bent cuts
+        std::vector<std::uint32_t> indices;
+        eng::Vec3 boundsMin{0.0f}, boundsMax{0.0f};
+        bool flatQuad = false;            // one face-up rectangle: a ground
+        // Cut for the bend: long edges split to 2^level metres at the object's scale (level, scale).
+        std::map<std::array<int, 4>, gl::MeshBuffer> bent;
+        // A ground as a grid round the camera (cells growing with distance), while the world bends.
+        gl::MeshBuffer grid;
+        std::array<int, 5> gridKey{};
+    };
     // The uploaded mesh for a renderer's mesh, uploading on first use (or after it changed).
-    const gl::MeshBuffer* meshFor(const eng::Object& owner, const eng::Mesh& mesh);
+    const MeshEntry* meshFor(const eng::Object& owner, const eng::Mesh& mesh);
 
 private:
     struct CachedMesh {
         std::weak_ptr<eng::Lifetime> life;
-        gl::MeshBuffer buffer;
+        std::shared_ptr<MeshEntry> entry;
         const void* data = nullptr; // what was uploaded, to see a rebuilt mesh
         std::size_t vertexCount = 0, indexCount = 0;
         eng::Vec3 boundsMin{0.0f}, boundsMax{0.0f};
@@ -105,6 +130,10 @@ private:
     struct Locations; // uniform locations, looked up once
 
     void applyQuality(int width, int height);
+    // What to draw a mesh with under the bend: itself, its bent cut, or (a ground) the camera grid.
+    const gl::MeshBuffer* bentBuffer(MeshEntry& entry, const eng::Mat4& model, const WorldBend& bend, const eng::Vec3& eye,
+                                     float reach, bool& ground);
+    void uploadInstances(GLuint vbo, std::size_t& capacity, const std::vector<gl::Instance>& data);
     void collect(const eng::Camera& camera, const Frustum& frustum, const eng::Vec3& eye, float drawDistance);
     void shadowPass(const eng::Camera& camera, const eng::Light& light, const WorldBend& bend, float aspect);
     void drawSky(const eng::Camera& camera, const eng::Mat4& proj);
@@ -115,7 +144,7 @@ private:
     std::unique_ptr<Locations> loc_;
     RendererTextures* textures_ = nullptr;
     bool ready_ = false;
-    gl::Program scene_, depth_, sky_, particles_;
+    gl::Program scene_, sceneLow_, depth_, sky_, particles_;
     gl::RenderTarget msaa_, resolved_, frame_;
     gl::ShadowMap shadow_;
     GLuint emptyVao_ = 0;
@@ -124,7 +153,12 @@ private:
     int maxSamples_ = 0;
 
     std::unordered_map<const eng::Object*, CachedMesh> meshes_;
+    std::unordered_map<std::uint64_t, std::weak_ptr<MeshEntry>> contents_;
     std::vector<DrawItem> items_;
+    std::vector<gl::Instance> instances_, casterInstances_;
+    GLuint sceneInstanceVbo_ = 0, shadowInstanceVbo_ = 0;
+    std::size_t sceneInstanceCapacity_ = 0, shadowInstanceCapacity_ = 0;
+    bool software_ = false;
     std::vector<float> instanceData_;
     eng::Mat4 lightViewProj_{1.0f};
     bool shadowReady_ = false;

@@ -2,6 +2,7 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +43,13 @@ struct Vertex {
     float color[4];
 };
 
+// Per-instance values of a scene draw: the model matrix (columns) and the normal matrix (columns),
+// at attribute locations 4..7 and 8..10.
+struct Instance {
+    float model[16];
+    float normal[9];
+};
+
 // An uploaded indexed triangle mesh.
 class MeshBuffer {
 public:
@@ -55,6 +63,8 @@ public:
     void upload(const std::vector<Vertex>& vertices, const std::vector<unsigned>& indices);
     void destroy();
     void draw() const;
+    // Draws `count` copies, their Instance values read from `instances` starting at instance `first`.
+    void drawInstanced(GLuint instances, std::size_t first, int count) const;
     bool empty() const { return count_ == 0; }
     int triangles() const { return count_ / 3; }
     GLuint vao() const { return vao_; }

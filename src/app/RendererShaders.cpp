@@ -24,11 +24,13 @@ const char* const kSceneVertex =
     "layout(location = 1) in vec3 aNormal;\n"
     "layout(location = 2) in vec2 aUv;\n"
     "layout(location = 3) in vec4 aColor;\n"
-    "uniform mat4 uModel;\n"
-    "uniform mat3 uNormalMatrix;\n"
+    "layout(location = 4) in mat4 iModel;\n"  // per copy (4..7)
+    "layout(location = 8) in mat3 iNormal;\n" // per copy (8..10)
     "uniform mat4 uViewProj;\n"
     "uniform mat4 uLightViewProj;\n"
-    "uniform vec4 uTexST;\n" // scale xy, offset zw
+    "uniform vec4 uTexST;\n"   // scale xy, offset zw
+    "uniform vec2 uUvMode;\n"  // mode (0 mesh, 1 world ground, 2 along the piece), metres per repeat
+    "uniform float uShadowNormalOffset;\n"
     SKYRAMP_BEND_GLSL
     "out vec3 vWorld;\n"
     "out vec3 vNormal;\n"
@@ -36,12 +38,22 @@ const char* const kSceneVertex =
     "out vec4 vColor;\n"
     "out vec4 vLightClip;\n"
     "void main() {\n"
-    "    vec3 world = bendWorld((uModel * vec4(aPosition, 1.0)).xyz);\n"
+    "    vec3 straight = (iModel * vec4(aPosition, 1.0)).xyz;\n"
+    "    vec3 world = bendWorld(straight);\n"
     "    vWorld = world;\n"
-    "    vNormal = normalize(uNormalMatrix * aNormal);\n"
-    "    vUv = aUv * uTexST.xy + uTexST.zw;\n"
+    "    vNormal = normalize(iNormal * aNormal);\n"
+    "    vec2 uv = aUv;\n"
+    // Pieces laid end to end share one texture space: the ground by its world position, roads and
+    // rails by the distance along their own axis (so no seam shows where two pieces meet).
+    "    if (uUvMode.x == 1.0) uv = straight.xz / uUvMode.y;\n"
+    "    else if (uUvMode.x == 2.0) {\n"
+    "        float along = dot(straight, normalize(iModel[2].xyz)) / uUvMode.y;\n"
+    "        uv = abs(aNormal.y) > 0.5 ? vec2(aPosition.x + 0.5, along) : vec2(0.02, along);\n"
+    "    }\n"
+    "    vUv = uv * uTexST.xy + uTexST.zw;\n"
     "    vColor = aColor;\n"
-    "    vLightClip = uLightViewProj * vec4(world, 1.0);\n"
+    // Looked up a little way out along the normal: no surface shadows itself (no acne).
+    "    vLightClip = uLightViewProj * vec4(world + vNormal * uShadowNormalOffset, 1.0);\n"
     "    gl_Position = uViewProj * vec4(world, 1.0);\n"
     "}\n";
 
@@ -57,6 +69,7 @@ const char* const kSceneFragment =
     "uniform int uUseTexture;\n"
     "uniform int uUnlit;\n"
     "uniform float uAlphaCutoff;\n"  // 0: no cut-out
+    "uniform float uGloss;\n"        // 0 matt .. 1 polished (car paint)
     "uniform vec3 uLightDir;\n"      // the way the light travels
     "uniform vec3 uLightColor;\n"    // colour x intensity; black without a light
     "uniform vec3 uAmbient;\n"
@@ -79,7 +92,7 @@ const char* const kSceneFragment =
     "    vec3 p = vLightClip.xyz / vLightClip.w * 0.5 + 0.5;\n"
     "    if (p.z >= 1.0 || any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0)))) return 1.0;\n"
     "    float slope = 1.0 - clamp(dot(n, -uLightDir), 0.0, 1.0);\n"
-    "    float ref = p.z - (0.0004 + 0.0016 * slope);\n"
+    "    float ref = p.z - (0.0002 + 0.0006 * slope);\n"
     "    float lit;\n"
     "    if (uShadowMode == 1) {\n"
     "        lit = texture(uShadowMap, vec3(p.xy, ref));\n"
@@ -105,9 +118,12 @@ const char* const kSceneFragment =
     "        float diffuse = max(dot(n, -uLightDir), 0.0);\n"
     "        vec3 v = normalize(uCameraPos - vWorld);\n"
     "        vec3 h = normalize(v - uLightDir);\n"
-    "        float shine = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), 48.0) * 0.2 : 0.0;\n"
+    "        float g2 = uGloss * uGloss;\n"
+    "        float shine = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), 4.0 + 300.0 * g2) * 1.2 * g2 : 0.0;\n"
+    // Polished paint mirrors the sky at grazing angles.
+    "        float rim = pow(1.0 - max(dot(n, v), 0.0), 4.0) * g2 * 0.5;\n"
     "        float s = diffuse > 0.0 ? shadowFactor(n) : 1.0;\n"
-    "        rgb = albedo.rgb * (uAmbient + uLightColor * diffuse * s) + uLightColor * shine * s;\n"
+    "        rgb = albedo.rgb * (uAmbient + uLightColor * diffuse * s) + uLightColor * shine * s + uAmbient * rim;\n"
     "        for (int i = 0; i < uPointCount; ++i) {\n"
     "            vec3 l = uPointPosRange[i].xyz - vWorld;\n"
     "            float d = length(l);\n"
@@ -132,14 +148,56 @@ const char* const kSceneFragment =
     "    fragColor = vec4(rgb, albedo.a);\n"
     "}\n";
 
+// The lowest levels: lambert light, emission and fog; nothing else to pay for per pixel.
+const char* const kSceneFragmentLow =
+    "#version 330 core\n"
+    "in vec3 vWorld;\n"
+    "in vec3 vNormal;\n"
+    "in vec2 vUv;\n"
+    "in vec4 vColor;\n"
+    "uniform vec4 uColor;\n"
+    "uniform sampler2D uTexture;\n"
+    "uniform int uUseTexture;\n"
+    "uniform int uUnlit;\n"
+    "uniform float uAlphaCutoff;\n"
+    "uniform vec3 uLightDir;\n"
+    "uniform vec3 uLightColor;\n"
+    "uniform vec3 uAmbient;\n"
+    "uniform vec3 uEmission;\n"
+    "uniform vec3 uCameraPos;\n"
+    "uniform int uFogMode;\n"
+    "uniform vec3 uFogParams;\n"
+    "uniform vec3 uFogColor;\n"
+    "out vec4 fragColor;\n"
+    "void main() {\n"
+    "    vec4 albedo = uColor * vColor;\n"
+    "    if (uUseTexture != 0) albedo *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));\n"
+    "    if (uAlphaCutoff > 0.0 && albedo.a < uAlphaCutoff) discard;\n"
+    "    vec3 rgb = albedo.rgb;\n"
+    "    if (uUnlit == 0) {\n"
+    "        vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);\n"
+    "        rgb *= uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);\n"
+    "    }\n"
+    "    rgb += uEmission;\n"
+    "    if (uFogMode != 0) {\n"
+    "        float dist = distance(vWorld, uCameraPos);\n"
+    "        float seen;\n"
+    "        if (uFogMode == 1) seen = clamp((uFogParams.y - dist) / max(uFogParams.y - uFogParams.x, 1e-4), 0.0, 1.0);\n"
+    "        else if (uFogMode == 2) seen = exp(-uFogParams.z * dist);\n"
+    "        else { float k = uFogParams.z * dist; seen = exp(-k * k); }\n"
+    "        rgb = mix(uFogColor, rgb, seen);\n"
+    "    }\n"
+    "    fragColor = vec4(rgb, albedo.a);\n"
+    "}\n";
+
 const char* const kDepthVertex =
     "#version 330 core\n"
     "layout(location = 0) in vec3 aPosition;\n"
-    "uniform mat4 uModel;\n"
+    "layout(location = 4) in mat4 iModel;\n"
     "uniform mat4 uViewProj;\n"
     SKYRAMP_BEND_GLSL
     "void main() {\n"
-    "    gl_Position = uViewProj * vec4(bendWorld((uModel * vec4(aPosition, 1.0)).xyz), 1.0);\n"
+    "    gl_Position = uViewProj * vec4(bendWorld((iModel * vec4(aPosition, 1.0)).xyz), 1.0);\n"
     "}\n";
 
 const char* const kDepthFragment =

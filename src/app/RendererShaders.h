@@ -13,6 +13,7 @@ namespace app::shaders {
 
 extern const char* const kSceneVertex;
 extern const char* const kSceneFragment;
+extern const char* const kSceneFragmentLow; // the lowest quality levels
 extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;
 extern const char* const kSkyVertex;

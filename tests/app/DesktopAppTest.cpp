@@ -269,6 +269,19 @@ TEST_F(DesktopAppTest, QualityLevelsChangeResolutionAntiAliasingShadowsAndDrawDi
     open();
     const int w = desktop.pixelWidth(), h = desktop.pixelHeight();
 
+    // A software rasteriser pays per pixel: no multisampling and a smaller scene at every level.
+    desktop.renderer().setSoftware(true);
+    for (int level : {0, 2, 3}) {
+        eng::QualitySettings::setQualityLevel(level);
+        run(1);
+        const float scale = std::min(eng::QualitySettings::levelInfo(level).resolutionScale, app::Renderer::softwareScale(level));
+        EXPECT_LT(scale, 1.0f) << level;
+        EXPECT_EQ(desktop.renderer().settings().sceneWidth, static_cast<int>(std::lround(w * scale))) << level;
+        EXPECT_EQ(desktop.renderer().settings().samples, 0) << level;
+    }
+    EXPECT_EQ(shot("software").width, w) << "scaled up to the window";
+    // A GPU keeps the table's multisampling and scale.
+    desktop.renderer().setSoftware(false);
     eng::QualitySettings::setQualityLevel(0);
     run(1);
     auto s = desktop.renderer().settings();
