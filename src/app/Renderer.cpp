@@ -12,6 +12,11 @@
 #include "platform/anim/ParticleSystem.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Shader.h"
+#include "platform/vehicle/VehicleController.h"
+#include "platform/vehicle/VehicleRegistry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
@@ -187,6 +192,7 @@ bool Renderer::init(RendererTextures& textures, std::string& error) {
     if (!depth_.build("shadow", shaders::kDepthVertex, shaders::kDepthFragment, error)) return false;
     if (!sky_.build("sky", shaders::kSkyVertex, shaders::kSkyFragment, error)) return false;
     if (!particles_.build("particle", shaders::kParticleVertex, shaders::kParticleFragment, error)) return false;
+    if (!speedLines_.build("speed lines", shaders::kSkyVertex, shaders::kSpeedLinesFragment, error)) return false;
 
     loc_->scene[0] = sceneLocations(scene_);
     loc_->scene[1] = sceneLocations(sceneLow_);
@@ -244,6 +250,26 @@ bool Renderer::init(RendererTextures& textures, std::string& error) {
     }
     glBindVertexArray(0);
     glGenBuffers(1, &sceneInstanceVbo_);
+    glGenBuffers(1, &blobInstanceVbo_);
+    {
+        // The blob: a unit square facing up, and a round soft-edged picture for it.
+        const std::vector<gl::Vertex> quad = {{{-0.5f, 0, -0.5f}, {0, 1, 0}, {0, 0}, {1, 1, 1, 1}},
+                                              {{0.5f, 0, -0.5f}, {0, 1, 0}, {1, 0}, {1, 1, 1, 1}},
+                                              {{-0.5f, 0, 0.5f}, {0, 1, 0}, {0, 1}, {1, 1, 1, 1}},
+                                              {{0.5f, 0, 0.5f}, {0, 1, 0}, {1, 1}, {1, 1, 1, 1}}};
+        blobQuad_.upload(quad, {0, 2, 1, 1, 2, 3});
+        constexpr int n = 64;
+        std::vector<unsigned char> px(n * n * 4);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const float dx = (static_cast<float>(x) + 0.5f) / n * 2.0f - 1.0f, dy = (static_cast<float>(y) + 0.5f) / n * 2.0f - 1.0f;
+                const float a = std::clamp(1.0f - std::sqrt(dx * dx * 0.8f + dy * dy * 0.8f), 0.0f, 1.0f);
+                unsigned char* p = &px[static_cast<std::size_t>((y * n + x) * 4)];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = static_cast<unsigned char>(std::lround(255.0f * std::min(1.0f, a * 1.6f)));
+            }
+        blobTexture_.upload(n, n, px.data(), false, true);
+    }
     glGenBuffers(1, &shadowInstanceVbo_);
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
     const auto* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -259,6 +285,12 @@ void Renderer::shutdown() {
     contents_.clear();
     scene_.destroy();
     sceneLow_.destroy();
+    speedLines_.destroy();
+    blobQuad_.destroy();
+    blobTexture_.destroy();
+    glDeleteBuffers(1, &blobInstanceVbo_);
+    blobInstanceVbo_ = 0;
+    blobInstanceCapacity_ = 0;
     depth_.destroy();
     sky_.destroy();
     particles_.destroy();
@@ -701,7 +733,12 @@ void Renderer::drawSky(const eng::Camera& camera, const Mat4& proj) {
         if (m->hasProperty("_Exposure")) exposure = m->getFloat("_Exposure");
         if (m->hasProperty("_Rotation")) rotation = m->getFloat("_Rotation");
     }
-    const Vec3 horizon = glm::mix(top, Vec3(1.0f), 0.55f);
+    Vec3 horizon = glm::mix(top, Vec3(1.0f), 0.55f);
+    if (eng::RenderSettings::fog()) {
+        // Fogged geometry fades into the horizon: the sky takes the fog's colour there and below.
+        horizon = rgb(eng::RenderSettings::fogColor());
+        bottom = glm::mix(bottom, horizon, 0.85f);
+    }
     glUniform1i(loc_->skyMode, mode);
     glUniform3fv(loc_->skyTop, 1, glm::value_ptr(top));
     glUniform3fv(loc_->skyHorizon, 1, glm::value_ptr(horizon));
@@ -832,6 +869,86 @@ void Renderer::drawItems(const Frame& f, bool blendedPass) {
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+}
+
+void Renderer::drawBlobShadows(const Frame& f) {
+    blobInstances_.clear();
+    for (eng::VehicleController* car : eng::VehicleRegistry::allVehicles()) {
+        if (!car || !car->isActiveAndEnabled()) continue;
+        eng::Transform& t = car->transform();
+        const Vec3 at = t.position();
+        if (glm::distance(at, f.eye) > 120.0f) continue;
+        // The surface under the car: the first hit below it that is not the car itself.
+        const eng::GameObject* self = &t.root().gameObject();
+        const eng::RaycastHit* ground = nullptr;
+        const auto hits = eng::Physics::raycastAll(at + Vec3(0, 1.0f, 0), Vec3(0, -1, 0), 12.0f);
+        for (const eng::RaycastHit& h : hits)
+            if (eng::GameObject* g = h.gameObject(); g && &g->transform().root().gameObject() != self) {
+                ground = &h;
+                break;
+            }
+        if (!ground) continue;
+        const float height = ground->distance - 1.0f;
+        const float fade = std::clamp(1.0f - height / 6.0f, 0.0f, 1.0f); // paler as the car flies higher
+        if (fade <= 0.0f) continue;
+        const Vec3 up = glm::length(ground->normal) > 0.0f ? glm::normalize(ground->normal) : Vec3(0, 1, 0);
+        Vec3 fwd = t.forward() - up * glm::dot(t.forward(), up);
+        fwd = glm::length(fwd) > 1e-4f ? glm::normalize(fwd) : glm::normalize(glm::cross(Vec3(1, 0, 0), up));
+        const Vec3 right = glm::cross(up, fwd);
+        Mat4 m(1.0f);
+        m[0] = Vec4(right * 3.2f * (0.7f + 0.3f * fade), 0.0f);
+        m[1] = Vec4(up, 0.0f);
+        m[2] = Vec4(fwd * 5.6f * (0.7f + 0.3f * fade), 0.0f);
+        m[3] = Vec4(ground->point + up * 0.04f, 1.0f);
+        gl::Instance in = instanceOf(m);
+        in.normal[0] = fade; // the strength rides in an unused slot: the blob is unlit
+        blobInstances_.push_back(in);
+    }
+    if (blobInstances_.empty()) return;
+    uploadInstances(blobInstanceVbo_, blobInstanceCapacity_, blobInstances_);
+    const gl::Program& program = f.low ? sceneLow_ : scene_;
+    const SceneLocations& L = loc_->scene[f.low ? 1 : 0];
+    program.use(); // drawItems set the frame's values on it
+    glUniform1i(L.useTexture, 1);
+    glUniform1i(L.unlit, 1);
+    glUniform1f(L.alphaCutoff, 0.0f);
+    glUniform2f(L.uvMode, 0.0f, 1.0f);
+    glUniform4f(L.texST, 1, 1, 0, 0);
+    glUniform3f(L.emission, 0, 0, 0);
+    glUniform1i(L.shadowMode, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, blobTexture_.id());
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    for (std::size_t i = 0; i < blobInstances_.size(); ++i) {
+        glUniform4f(L.color, 0, 0, 0, 0.55f * blobInstances_[i].normal[0]);
+        blobQuad_.drawInstanced(blobInstanceVbo_, i, 1);
+        ++stats_.drawCalls;
+    }
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+}
+
+void Renderer::drawSpeedLines(float amount, float aspect) {
+    if (!(amount > 0.01f)) return;
+    speedLines_.use();
+    glUniform1f(speedLines_.uniform("uAmount"), std::min(amount, 1.0f));
+    glUniform1f(speedLines_.uniform("uTime"), static_cast<float>(eng::Time::time()));
+    glUniform1f(speedLines_.uniform("uAspect"), aspect);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    ++stats_.drawCalls;
 }
 
 void Renderer::drawParticles(const eng::Camera& camera, const Mat4& view, const Mat4& proj, const WorldBend& bend) {
@@ -983,6 +1100,7 @@ void Renderer::renderScene(int width, int height) {
     }
 
     const float tw = static_cast<float>(target.width()), th = static_cast<float>(target.height());
+    float speedAspect = 0.0f; // of the last camera that fills the picture in perspective
     for (eng::Camera* cam : cameras) {
         const Vec4 vp = cam->viewport;
         const int x = static_cast<int>(std::lround(std::clamp(vp.x, 0.0f, 1.0f) * tw));
@@ -996,6 +1114,16 @@ void Renderer::renderScene(int width, int height) {
         const float aspect = static_cast<float>(w) / static_cast<float>(h);
         const float far = std::min(cam->farClip, s.drawDistance);
         f.view = cam->viewMatrix();
+        const bool fullView = !cam->orthographic && w == target.width() && h == target.height();
+        if (fullView) {
+            // A little tremble at speed: the picture only, the game's camera stays where it is.
+            const float shake = eng::Shader::getGlobalFloat("_SpeedShake");
+            if (shake > 0.0f) {
+                const auto t = static_cast<float>(eng::Time::time());
+                const Vec3 jitter(std::sin(t * 71.0f) + 0.5f * std::sin(t * 113.0f), std::sin(t * 89.0f + 1.3f), 0.0f);
+                f.view = glm::translate(Mat4(1.0f), jitter * shake) * f.view;
+            }
+        }
         f.proj = projectionFor(*cam, aspect, far);
         f.viewProj = f.proj * f.view;
         f.eye = cam->transform().position();
@@ -1015,10 +1143,16 @@ void Renderer::renderScene(int width, int height) {
         }
         collect(*cam, Frustum::fromViewProj(f.viewProj), f.eye, s.drawDistance);
         drawItems(f, false);
+        if (!f.shadowMode) drawBlobShadows(f);
         drawItems(f, true);
         drawParticles(*cam, f.view, f.proj, f.bend);
+        if (fullView) speedAspect = aspect;
     }
     glDisable(GL_SCISSOR_TEST);
+    if (speedAspect > 0.0f) {
+        glViewport(0, 0, target.width(), target.height());
+        drawSpeedLines(eng::Shader::getGlobalFloat("_SpeedLines"), speedAspect);
+    }
 
     if (s.samples) {
         gl::blit(msaa_.framebuffer(), msaa_.width(), msaa_.height(), resolved_.framebuffer(), resolved_.width(),

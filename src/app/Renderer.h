@@ -138,13 +138,21 @@ private:
     void shadowPass(const eng::Camera& camera, const eng::Light& light, const WorldBend& bend, float aspect);
     void drawSky(const eng::Camera& camera, const eng::Mat4& proj);
     void drawItems(const Frame& f, bool blendedPass);
+    // Where there are no shadows, a soft dark patch on the surface under each car.
+    void drawBlobShadows(const Frame& f);
+    void drawSpeedLines(float amount, float aspect);
     void drawParticles(const eng::Camera& camera, const eng::Mat4& view, const eng::Mat4& proj, const WorldBend& bend);
     void sweepCache();
 
     std::unique_ptr<Locations> loc_;
     RendererTextures* textures_ = nullptr;
     bool ready_ = false;
-    gl::Program scene_, sceneLow_, depth_, sky_, particles_;
+    gl::Program scene_, sceneLow_, depth_, sky_, particles_, speedLines_;
+    gl::MeshBuffer blobQuad_;
+    gl::Texture blobTexture_;
+    std::vector<gl::Instance> blobInstances_;
+    GLuint blobInstanceVbo_ = 0;
+    std::size_t blobInstanceCapacity_ = 0;
     gl::RenderTarget msaa_, resolved_, frame_;
     gl::ShadowMap shadow_;
     GLuint emptyVao_ = 0;

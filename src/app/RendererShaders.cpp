@@ -266,6 +266,29 @@ const char* const kSkyFragment =
     "    fragColor = vec4(c * uTint.rgb * uExposure, 1.0);\n"
     "}\n";
 
+// Streaks rushing out from the middle of the picture (drawn added on top of the scene).
+const char* const kSpeedLinesFragment =
+    "#version 330 core\n"
+    "in vec2 vNdc;\n"
+    "uniform float uAmount;\n"
+    "uniform float uTime;\n"
+    "uniform float uAspect;\n"
+    "out vec4 fragColor;\n"
+    "float hash(float x) { return fract(sin(x * 12.9898) * 43758.5453); }\n"
+    "void main() {\n"
+    "    vec2 p = vNdc * vec2(uAspect, 1.0);\n"
+    "    float r = length(p);\n"
+    "    float s = (atan(p.y, p.x) / 6.2831853 + 0.5) * 120.0;\n"
+    "    float id = floor(s);\n"
+    "    float lit = step(0.86, hash(id + floor(uTime * 9.0 + hash(id) * 5.0)));\n"
+    "    float thin = 1.0 - smoothstep(0.03, 0.15, abs(fract(s) - 0.5));\n"
+    // Dashes racing outwards along each streak.
+    "    float dash = step(0.45, fract(r * 1.5 - uTime * 5.0 + hash(id + 3.0)));\n"
+    "    float a = lit * thin * dash * smoothstep(0.7, 1.3, r) * uAmount * 0.28;\n"
+    "    if (a <= 0.003) discard;\n"
+    "    fragColor = vec4(1.0, 1.0, 1.0, a);\n"
+    "}\n";
+
 const char* const kParticleVertex =
     "#version 330 core\n"
     "layout(location = 0) in vec2 aCorner;\n"      // -0.5..0.5

@@ -264,6 +264,66 @@ TEST_F(DesktopAppTest, TheWorldBendsWithTheGlobalCurvature) {
     EXPECT_NEAR(y, y0, 1.5f);
 }
 
+TEST_F(DesktopAppTest, CopiesDrawInOneCallAndTheBendCutsOnlyWhatItNeeds) {
+    open();
+    GameObject& cam = scene().createObject("Main Camera");
+    cam.setTag("MainCamera");
+    cam.transform().setPosition({0, 4, 0});
+    cam.transform().lookAt({0, 2, 30});
+    cam.addComponent<eng::Camera>()->farClip = 1000;
+    GameObject& sun = scene().createObject("Sun");
+    sun.transform().setEulerAngles({50, -40, 0});
+    sun.addComponent<eng::Light>()->shadows = eng::LightShadows::Hard;
+    // Forty crates of one mesh and one look, a 6 km ground and a 400 m road.
+    eng::Material* crate = material({0.8f, 0.6f, 0.3f, 1});
+    eng::MeshParams box;
+    box.size = {1, 1, 1};
+    for (int i = 0; i < 40; ++i) {
+        GameObject& g = scene().createObject("Crate");
+        g.transform().setPosition({(i % 2) ? 3.0f : -3.0f, 0.5f, 8.0f + 2.0f * static_cast<float>(i)});
+        g.addComponent<eng::MeshFilter>()->setShape(box);
+        g.addComponent<eng::MeshRenderer>()->setSharedMaterial(crate);
+    }
+    GameObject& ground = scene().createObject("Ground");
+    eng::MeshParams plane;
+    plane.primitive = "plane";
+    plane.size = {6000, 0, 6000};
+    ground.addComponent<eng::MeshFilter>()->setShape(plane);
+    ground.addComponent<eng::MeshRenderer>()->setSharedMaterial(material({0.3f, 0.6f, 0.3f, 1}));
+    GameObject& road = shape("Road", "box", {2, 0.5f, 400}, {0, -0.25f, 200}, {0.3f, 0.3f, 0.3f, 1});
+    eng::QualitySettings::setQualityLevel(2);
+    eng::QualitySettings::setShadows(eng::ShadowQuality::Disable); // triangles of the main pass only
+
+    run(2);
+    const auto flat = desktop.renderer().stats();
+    EXPECT_EQ(flat.triangles, 40 * 12 + 2 + 12) << "nothing is cut while the world is flat";
+    EXPECT_EQ(flat.instances, 42);
+    EXPECT_EQ(flat.drawCalls, 1 + 3) << "the sky, then crates, ground and road in one call each";
+
+    // Bent: the ground becomes a grid round the camera and the long road is cut; the crates stay whole.
+    eng::Shader::setGlobalVector("_Curvature", {0, 0.001f, 0, 0});
+    eng::Shader::setGlobalFloat("_Distance", 0);
+    run(1);
+    const auto bent = desktop.renderer().stats();
+    road.setActive(false);
+    run(1);
+    const auto bentNoRoad = desktop.renderer().stats();
+    EXPECT_GT(bent.triangles - bentNoRoad.triangles, 12 * 8) << "the 400 m road is cut for the bend";
+    const int groundTriangles = bentNoRoad.triangles - 40 * 12;
+    EXPECT_GT(groundTriangles, 500);
+    EXPECT_LT(groundTriangles, 20000) << "a grid round the camera, not the whole ground cut fine";
+    EXPECT_EQ(bentNoRoad.instances, 41);
+
+    // The ground casts nothing: the casters are the same without it.
+    eng::QualitySettings::setShadows(eng::ShadowQuality::HardOnly);
+    run(1);
+    const int casters = desktop.renderer().stats().shadowCasters;
+    EXPECT_GT(casters, 0);
+    ground.setActive(false);
+    run(1);
+    EXPECT_EQ(desktop.renderer().stats().shadowCasters, casters);
+}
+
 TEST_F(DesktopAppTest, QualityLevelsChangeResolutionAntiAliasingShadowsAndDrawDistance) {
     buildScene();
     open();

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -11,18 +13,44 @@
 #include "camera/CameraHandler.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/Text.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/VehicleInputOverride.h"
 #include "race/GameManager.h"
+#include "state/Keys.h"
+#include "state/Prefs.h"
 
 namespace {
 
 // The first car (F0) is painted yellow; the road is a dark, even grey.
 bool carYellow(int r, int g, int b) { return r > 170 && g > 140 && b < 90; }
 bool roadGrey(int r, int g, int b) { return r > 50 && r < 120 && std::abs(r - g) < 14 && std::abs(g - b) < 20; }
+
+// How much the picture changes along the lane: the mean step of brightness between pixels a few
+// rows apart, over road-grey pixels of a strip beside the car. A flat-coloured road barely
+// changes (only its fog); a textured one shows its grain and markings.
+double detailAlongLane(const Shot& s, int x0, int x1, int y0, int y1) {
+    auto lum = [&s](int x, int y) {
+        const unsigned char* p = &s.rgba[(static_cast<std::size_t>(y) * s.width + x) * 4];
+        return (p[0] * 3 + p[1] * 6 + p[2]) / 10.0;
+    };
+    double sum = 0;
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y + 3 < y1; ++y) {
+            const unsigned char* p = &s.rgba[(static_cast<std::size_t>(y) * s.width + x) * 4];
+            if (!roadGrey(p[0], p[1], p[2])) continue;
+            sum += std::abs(lum(x, y) - lum(x, y + 3));
+            ++n;
+        }
+    return n > 0 ? sum / n : 0.0;
+}
+
 
 } // namespace
 
@@ -65,6 +93,22 @@ TEST(RaceWindowTest, DrivingTheRaceSceneShowsTrackCarAndAChangingSpeed) {
         // The car sits in the middle of the lower half, the road around and below it.
         EXPECT_GT(shot.count(w * 3 / 10, h * 2 / 5, w * 7 / 10, h * 9 / 10, carYellow), w * h / 400);
         EXPECT_GT(shot.count(0, h / 2, w, h, roadGrey), w * h / 20);
+
+        // The road is textured: the same frame with its pictures taken off shows far less detail
+        // along the lane (left of the car, above the controls).
+        const double textured = detailAlongLane(shot, w / 5, w * 7 / 20, h * 2 / 5, h * 7 / 10);
+        for (eng::Renderer* r : eng::Renderer::all())
+            for (int i = 0; i < r->materialCount(); ++i)
+                if (eng::Material* m = r->drawMaterial(i); m && m->mainTexture.rfind("Textures/Road/", 0) == 0)
+                    m->mainTexture.clear();
+        eng::Time::setTimeScale(0.0f); // the same frame, car and camera held
+        ASSERT_TRUE(desktop.frame(1.0 / 30.0));
+        ASSERT_TRUE(desktop.screenshot(dir / "plain.png", error)) << error;
+        eng::Time::setTimeScale(1.0f);
+        const double plain = detailAlongLane(Shot::load(dir / "plain.png"), w / 5, w * 7 / 20, h * 2 / 5, h * 7 / 10);
+        EXPECT_GT(textured, 0.25) << "no texture on the road";
+        EXPECT_GT(textured, plain * 2.0) << "textured " << textured << ", plain " << plain;
+        std::printf("detail along the lane: textured %.3f, plain %.3f\n", textured, plain);
         desktop.close();
     }
     eng::VehicleInputOverride::clear();
@@ -133,3 +177,72 @@ TEST(RaceWindowTest, ThreeIntrosShowThePlayersCarInTheirOwnCameras) {
     }
     std::filesystem::remove_all(dir);
 }
+
+// Every theme dresses its surroundings: the race's first frames with the level's dressing shown
+// and hidden differ in a good part of the picture (the props beside the track).
+struct ThemeLevel {
+    const char* theme;
+    int mode, index;
+};
+class RaceDressingTest : public ::testing::TestWithParam<ThemeLevel> {};
+
+TEST_P(RaceDressingTest, PropsStandBesideTheTrack) {
+    if (std::string why = app::Window::missingDisplayReason(); !why.empty())
+        GTEST_SKIP() << "needs a display (run under xvfb-run): " << why;
+    const ThemeLevel t = GetParam();
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("skyramp-dressing-" + std::string(t.theme) + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        eng::Engine engine;
+        state::Prefs::set(state::keys::ModeIs, t.mode);
+        state::Prefs::setStarterMode(t.mode, t.index);
+        app::DesktopApp desktop;
+        app::DesktopOptions options;
+        options.vsync = false;
+        options.settingsFile = dir / "settings.json";
+        std::string error;
+        ASSERT_TRUE(desktop.open(engine, options, error)) << error;
+        desktop.setFollowWindowFocus(false);
+        ASSERT_TRUE(engine.loadSceneNow("Levels")) << engine.lastLoadError();
+        ASSERT_TRUE(desktop.frame(1.0 / 30.0));
+        GameManager::instance->skipStartAnim();
+        GameManager::instance->GfxQualityChanged(0);
+        for (int i = 0; i < 125; ++i) ASSERT_TRUE(desktop.frame(1.0 / 30.0)); // on the race camera
+        eng::GameObject* dressing = eng::scene().find("Dressing");
+        ASSERT_TRUE(dressing) << "no dressing in " << t.theme;
+        // Seen from high above the start, down the first stretch of track and both its sides.
+        eng::GameObject& overview = eng::scene().createObject("Overview");
+        overview.transform().setPosition({0, 110, -90});
+        overview.transform().lookAt({0, 0, 260});
+        auto* view = overview.addComponent<eng::Camera>();
+        view->depth = 100;
+        view->farClip = 1000;
+        eng::Time::setTimeScale(0.0f);
+        ASSERT_TRUE(desktop.frame(1.0 / 30.0));
+        ASSERT_TRUE(desktop.screenshot(dir / "dressed.png", error)) << error;
+        dressing->setActive(false);
+        ASSERT_TRUE(desktop.frame(1.0 / 30.0));
+        ASSERT_TRUE(desktop.screenshot(dir / "bare.png", error)) << error;
+        eng::Time::setTimeScale(1.0f);
+        if (const char* keep = std::getenv("SKYRAMP_KEEP_SHOTS")) // to look at
+            std::filesystem::copy_file(dir / "dressed.png", std::filesystem::path(keep) / (std::string(t.theme) + ".png"),
+                                       std::filesystem::copy_options::overwrite_existing);
+        const Shot a = Shot::load(dir / "dressed.png"), b = Shot::load(dir / "bare.png");
+        ASSERT_EQ(a.rgba.size(), b.rgba.size());
+        int changed = 0;
+        for (std::size_t i = 0; i < a.rgba.size(); i += 4)
+            changed += std::abs(a.rgba[i] - b.rgba[i]) + std::abs(a.rgba[i + 1] - b.rgba[i + 1]) +
+                           std::abs(a.rgba[i + 2] - b.rgba[i + 2]) > 24 ? 1 : 0;
+        EXPECT_GT(changed, a.width * a.height / 400) << t.theme << ": the dressing is not in view";
+        desktop.close();
+    }
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTheme, RaceDressingTest,
+                         ::testing::Values(ThemeLevel{"Classic", 1, 0}, ThemeLevel{"Jungle", 2, 0}, ThemeLevel{"Halloween", 2, 1},
+                                           ThemeLevel{"Winter", 2, 2}, ThemeLevel{"City", 2, 3}, ThemeLevel{"Plain", 2, 4},
+                                           ThemeLevel{"Wood", 3, 0}, ThemeLevel{"Night", 3, 2}, ThemeLevel{"Desert", 3, 3}),
+                         [](const auto& info) { return std::string(info.param.theme); });

@@ -41,6 +41,7 @@ import math
 import os
 import sys
 
+import dressing  # surfaces and surroundings: tools/levelgen/dressing.py
 import zones  # stunt and boost zones: tools/levelgen/zones.py
 
 # ---------------------------------------------------------------------------------------------
@@ -765,6 +766,7 @@ def add_surroundings(lv, rng):
         scale = rng.uniform(0.8, 1.4)
         lv.add("Track/%s/%s" % (lv.theme, name), p, [0.0, rng.uniform(0.0, 360.0), 0.0], [scale, scale, scale], name)
         placed += 1
+    dressing.dress(lv, sys.modules[__name__])
 
 
 # ---------------------------------------------------------------------------------------------
@@ -774,10 +776,12 @@ def write_json(path, data, files):
     files[path] = json.dumps(data, indent=1, separators=(",", ": ")) + "\n"
 
 
-def material(name, color, files, glow=False, shader="Standard", smooth=0.2):
+def material(name, color, files, glow=False, shader="Standard", smooth=0.2, extra=None):
     fields = {"shader": shader, "color": vec(color), "floats": {"_Glossiness": smooth}}
     if glow:
         fields["colors"] = {"_EmissionColor": vec([color[0] * 0.8, color[1] * 0.8, color[2] * 0.8, 1.0])}
+    for k, v in (extra or {}).items():  # textures (dressing.surface)
+        fields[k] = dict(fields[k], **v) if k == "floats" else v
     write_json(os.path.join(RES, "Materials", name + ".json"), {"type": "Material", "fields": fields}, files)
     return "Materials/" + name
 
@@ -812,6 +816,7 @@ def prefab(path, obj, files):
 
 
 def track_prefabs(files):
+    dressing.prefabs(sys.modules[__name__], files)
     # Pieces every theme shares.
     prefab("Track/PlayerStart", {"name": "PlayerStart", "comment": "the car's start pose, 1 m above the road"}, files)
     cp = material("Track/Checkpoint", rgb(1.0, 0.85, 0.1), files, glow=True)
@@ -848,13 +853,14 @@ def track_prefabs(files):
         for key in pal:
             m[key] = material("Track/%s/%s" % (theme, key[0].upper() + key[1:]), pal[key], files,
                               glow=(theme, key) in GLOWING,
-                              smooth=0.5 if key in ("rail", "loop") else 0.15)
+                              smooth=0.5 if key in ("rail", "loop") else 0.15, extra=dressing.surface(theme, key))
         road_kids = [visual("CentreLine", mesh("box"), m["line"], (0, 0.505, 0), (0.012, 0.01, 1.0)),
                      visual("EdgeL", mesh("box"), m["line"], (-0.46, 0.505, 0), (0.01, 0.01, 1.0)),
                      visual("EdgeR", mesh("box"), m["line"], (0.46, 0.505, 0), (0.01, 0.01, 1.0))]
         kerb_kids = [visual("KerbL", mesh("box"), m["kerb"], (-0.45, 0.505, 0), (0.06, 0.01, 1.0)),
                      visual("KerbR", mesh("box"), m["kerb"], (0.45, 0.505, 0), (0.06, 0.01, 1.0)),
                      visual("CentreLine", mesh("box"), m["line"], (0, 0.505, 0), (0.012, 0.01, 1.0))]
+        road_kids, kerb_kids = dressing.road_markings(road_kids), dressing.road_markings(kerb_kids)
         base = "Track/%s/" % theme
         # Guard rails in the road's unit space: the road is always ROAD_WIDTH x ROAD_THICKNESS.
         rx = 0.5 - RAIL_WIDTH / (2.0 * ROAD_WIDTH)

@@ -30,6 +30,8 @@ import struct
 import sys
 import zlib
 
+import hud_part
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 ASSETS = os.path.join(ROOT, "assets")
 
@@ -414,7 +416,7 @@ def gameplay_panel():
                                     size=(54, 54)),
                               comp("Animator", {"controller": "UI/Race/Anim/NosHintRight"})], id="rightNos"),
         # Nitro gauge above the nitro button.
-        node("NitroGauge", [image(STRIP, anchor=(1, 0), pivot=(0.5, 0.5), pos=(-206, 478), size=(280, 30))], [
+        node("NitroGauge", [image(STRIP, anchor=(1, 0), pivot=(0.5, 0.5), pos=(-206, 500), size=(280, 30))], [
             text_node("Caption", "NITRO", 20, NITRO, MIDDLE_LEFT, True, anchor=(0, 0.5), pivot=(0, 0.5), pos=(0, 30),
                       size=(200, 28)),
             node("Fill", [comp("Image", dict(rect(stretch=(0, 0, 1, 1), size=(-8, -8)), color=NITRO, type=IMAGE_FILLED,
@@ -423,7 +425,8 @@ def gameplay_panel():
         ]),
     ], id="controlsPanel")
 
-    return node("GameplayPanel", [comp("Widget", rect(**FULL))], [
+    hud_components, hud_behind, hud_above = hud_part.race_hud(sys.modules[__name__])
+    return node("GameplayPanel", [comp("Widget", rect(**FULL))] + hud_components, hud_behind + [
         # Level label, top centre.
         node("LevelBadge", [image(STRIP, anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -18), size=(280, 60))], [
             text_node("LevelNo", "LEVEL 1", 32, TEXT, bold=True, id="levelNo", **FULL)]),
@@ -439,7 +442,7 @@ def gameplay_panel():
         button("ChangeSong", "SONG >", "changeSong", BUTTON, font=20, id="musicChange", anchor=(1, 1), pivot=(1, 1),
                pos=(-124, -18), size=(120, 84)),
         controls,
-    ], id="gameplayPanel")
+    ] + hud_above, id="gameplayPanel")
 
 
 def control_scheme_choice(name, caption, method, x, element):

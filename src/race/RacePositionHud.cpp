@@ -1,0 +1,64 @@
+#include "race/RacePositionHud.h"
+
+#include <algorithm>
+
+#include "platform/vehicle/VehicleAI.h"
+#include "race/OpponentsAll.h"
+#include "race/PlayerCar.h"
+#include "state/Keys.h"
+#include "state/Prefs.h"
+
+void RacePositionHud::reflect(eng::Fields<RacePositionHud>& f) {
+    f.field("positionText", &RacePositionHud::positionText).field("panel", &RacePositionHud::panel);
+}
+ENG_REGISTER_COMPONENT(RacePositionHud)
+
+float RacePositionHud::progress(const eng::WaypointRoute& route, const eng::Vec3& at) {
+    const int n = route.count();
+    if (n == 0) return 0.0f;
+    const int i = route.nearest(at);
+    // Past or short of the nearest waypoint: the share of the leg towards the next (or from the last).
+    if (i + 1 < n) {
+        const eng::Vec3 a = route.position(i), b = route.position(i + 1);
+        const eng::Vec3 leg = b - a;
+        const float len2 = glm::dot(leg, leg);
+        if (len2 > 1e-6f) {
+            const float t = glm::dot(at - a, leg) / len2;
+            if (t >= 0.0f) return static_cast<float>(i) + std::min(t, 1.0f);
+        }
+    }
+    if (i > 0) {
+        const eng::Vec3 a = route.position(i - 1), b = route.position(i);
+        const eng::Vec3 leg = b - a;
+        const float len2 = glm::dot(leg, leg);
+        if (len2 > 1e-6f) return static_cast<float>(i - 1) + std::clamp(glm::dot(at - a, leg) / len2, 0.0f, 1.0f);
+    }
+    return static_cast<float>(i);
+}
+
+void RacePositionHud::update() {
+    OpponentsAll* rivals = OpponentsAll::instance.get();
+    const bool shown = rivals && state::Prefs::get(state::keys::ModeIs) == OpponentsAll::kOpponentMode;
+    if (eng::GameObject* p = panel.get(); p && p->activeSelf() != shown) p->setActive(shown);
+    if (!shown) return;
+    const eng::VehicleController* player = racePlayerCar();
+    const eng::WaypointRoute* route = nullptr;
+    for (const auto& car : rivals->opponent)
+        if (car && car->activeInHierarchy())
+            if (auto* ai = car->getComponent<eng::VehicleAI>(); ai && ai->route) route = ai->route.get();
+    if (!player || !route) return;
+    const float mine = progress(*route, player->transform().position());
+    int ahead = 0, count = 1;
+    for (const auto& car : rivals->opponent) {
+        if (!car || !car->activeInHierarchy()) continue;
+        ++count;
+        const auto* ai = car->getComponent<eng::VehicleAI>();
+        // A rival that has run out its route is past every point on it.
+        const float theirs = ai && ai->currentWaypoint >= route->count() ? static_cast<float>(route->count())
+                                                                          : progress(*route, car->transform().position());
+        if (theirs > mine) ++ahead;
+    }
+    place = ahead + 1;
+    racers = count;
+    if (eng::Text* t = positionText.get()) t->setText(label(place, racers));
+}
