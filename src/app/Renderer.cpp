@@ -381,7 +381,7 @@ Vec3 scaleOf(const Mat4& m) { return Vec3(glm::length(Vec3(m[0])), glm::length(V
 } // namespace
 
 float Renderer::softwareScale(int qualityLevel) {
-    static constexpr float kScales[eng::QualitySettings::kLevelCount] = {0.5f, 0.5f, 0.6f, 0.7f, 0.75f, 0.8f};
+    static constexpr float kScales[eng::QualitySettings::kLevelCount] = {0.5f, 0.5f, 0.5f, 0.6f, 0.7f, 0.75f};
     return kScales[std::clamp(qualityLevel, 0, eng::QualitySettings::kLevelCount - 1)];
 }
 
