@@ -9,7 +9,9 @@ footprint and of the level's route, and has no collider (nothing drives there).
 Each level's dressing is one prefab, Track/Dressing/Mode_<m>/Level_<n>, placed by one marker, so
 the race scene's marker list stays short and only the chosen level's props are ever loaded.
 """
+import json
 import math
+import os
 
 ROAD_REPEAT = 14.0      # metres of road per road picture (the picture spans the road's width)
 
@@ -217,5 +219,8 @@ def dress(lv, lg):
                 placed.append(p)
                 break
     path = "Track/Dressing/Mode_%d/Level_%d" % (lv.mode, lv.index + 1)
-    lg.prefab(path, {"name": "Dressing", "comment": "props round the track, no colliders", "children": kids}, _files)
+    # One prop a line: a level has a hundred and more, and only positions differ.
+    text = ('{"object": {"name": "Dressing", "comment": "props round the track, no colliders", "children": [\n' +
+            ",\n".join(json.dumps(k, separators=(",", ":")) for k in kids) + "\n]}}\n")
+    _files[os.path.join(lg.RES, path + ".json")] = text
     lv.add(path, [0.0, 0.0, 0.0], [0.0, 0.0, 0.0], [1.0, 1.0, 1.0], "Dressing")
