@@ -344,8 +344,26 @@ void Driver::addCoreCommands() {
     });
     addCommand("press", [this](const json& cmd) -> json {
         const std::string binding = needString(cmd, "button");
-        eng::Button* b = eng::Button::findBoundTo(engine_.scene(), binding);
-        if (!b) throw CommandError("no active, interactable button bound to " + binding);
+        eng::Button* b = nullptr;
+        if (!cmd.contains("args")) {
+            b = eng::Button::findBoundTo(engine_.scene(), binding);
+            if (!b) throw CommandError("no active, interactable button bound to " + binding);
+        } else {
+            // The button bound to the operation with exactly these arguments (one level button
+            // among twenty, say).
+            const json& args = cmd["args"];
+            if (!args.is_array()) throw CommandError("\"args\" must be a list");
+            const std::size_t dot = binding.rfind('.');
+            if (dot == std::string::npos) throw CommandError("\"button\" must read Type.operation");
+            const std::string type = binding.substr(0, dot), op = binding.substr(dot + 1);
+            for (eng::Button* candidate : engine_.scene().findObjectsOfType<eng::Button>()) {
+                if (!candidate->isUsable()) continue;
+                for (const eng::BoundCall& c : candidate->onClick)
+                    if (c.bindsTo(type, op) && c.passes(args)) b = candidate;
+                if (b) break;
+            }
+            if (!b) throw CommandError("no active, interactable button bound to " + binding + " with " + args.dump());
+        }
         b->press();
         return {{"path", b->gameObject().path()}};
     });

@@ -42,6 +42,18 @@ bool BoundCall::bindsTo(std::string_view typeName, std::string_view operation) c
     return c && c->typeName() == typeName;
 }
 
+bool BoundCall::passes(const nlohmann::json& args) const {
+    if (!args.is_array()) return false;
+    if (argType.empty()) return args.empty();
+    if (args.size() != 1) return false;
+    const nlohmann::json& v = args[0];
+    if (argType == "int") return v.is_number_integer() && v.get<long long>() == intArg;
+    if (argType == "float") return v.is_number() && v.get<double>() == static_cast<double>(floatArg);
+    if (argType == "string") return v.is_string() && v.get<std::string>() == stringArg;
+    if (argType == "bool") return v.is_boolean() && v.get<bool>() == boolArg;
+    return false;
+}
+
 bool BoundCall::invoke(const nlohmann::json& eventValue, const std::string& context) const {
     const auto fail = [&](const std::string& why) {
         Log::error(context + ": bound call " + describe() + ": " + why);

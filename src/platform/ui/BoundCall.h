@@ -39,6 +39,10 @@ struct BoundCall {
     // True when this call names `typeName.operation` (an open component name matches the type
     // of the component it resolves to).
     bool bindsTo(std::string_view typeName, std::string_view operation) const;
+    // True when the call passes exactly these arguments: an empty list for a call without its
+    // own argument, else one value equal to the bound argument (a whole number for "int", any
+    // number for "float").
+    bool passes(const nlohmann::json& args) const;
     // Makes the call. Problems (missing target, unknown operation, an argument the operation
     // cannot take) are logged naming `context` and the call; false then.
     bool invoke(const nlohmann::json& eventValue, const std::string& context) const;
