@@ -180,8 +180,8 @@ def level_button(mode, k, pos):
                                       pos=(0, -12), size=(BTN_W, 28)),
                          sg.text_node("Number", str(k + 1), 64, sg.TEXT, bold=True, anchor=(0.5, 0.5),
                                       pivot=(0.5, 0.5), pos=(0, -12), size=(BTN_W, 90)),
-                         sg.node("completed", [sg.image(sg.GOOD, sprite=CHECK_PIC, anchor=(1, 1), pivot=(1, 1),
-                                                        pos=(-8, -8), size=(40, 40))], active=False),
+                         sg.node("completed", [sg.image(sg.GOOD, sprite=CHECK_PIC, anchor=(0, 1), pivot=(0, 1),
+                                                        pos=(8, -8), size=(40, 40))], active=False),
                          frame("highlight", sg.ACCENT, (BTN_W, BTN_H), 7, active=False),
                          sg.node("Lock", [sg.image(LOCKED, raycast=True, **sg.FULL)], [
                              sg.node("Padlock", [sg.image(sg.TEXT_DIM, sprite=LOCK_PIC, anchor=(1, 1), pivot=(1, 1),
@@ -190,15 +190,16 @@ def level_button(mode, k, pos):
 
 
 def level_list(mode):
-    """The mode's buttons in play order: two rows for modes 1-3, one row for mode 4, on a strip
-    that a scroll bar moves sideways (the list is wider than the screen)."""
+    """The mode's buttons in play order: two rows for modes 1-3 (level 1 above level 2, and so on),
+    one row for mode 4, on a strip that a scroll bar moves sideways (the list is wider than the
+    screen)."""
     count = LEVELS[mode]
     rows = 2 if count > 10 else 1
     cols = math.ceil(count / rows)
     width = cols * BTN_W + (cols - 1) * GAP
     buttons = []
     for k in range(count):
-        col, row = (k % cols, k // cols) if rows > 1 else (k, 0)
+        col, row = k // rows, k % rows  # in play order down each column, so the scroll follows it
         y = 0 if rows == 1 else (BTN_H + GAP) / 2 * (1 if row == 0 else -1)
         buttons.append(level_button(mode, k, (BTN_W / 2 + col * (BTN_W + GAP), y)))
     view = 1280 - 2 * 60
