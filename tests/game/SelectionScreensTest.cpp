@@ -28,7 +28,9 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Scrollbar.h"
+#include "platform/ui/Widget.h"
 #include "platform/vehicle/VehicleController.h"
 #include "race/GameManager.h"
 #include "race/carStatBars.h"
@@ -236,9 +238,15 @@ TEST_F(SelectionTest, TheLevelListOpensScrolledToTheLastChosenLevel) {
         open("LevelsSelection");
         auto* bar = object("Canvas/LevelsM" + std::to_string(c.mode) + "/ScrollBar").getComponent<eng::Scrollbar>();
         EXPECT_FLOAT_EQ(bar->value(), 0.0f); // not before 0.1 s of real time
+        const std::string list = "Canvas/LevelsM" + std::to_string(c.mode);
+        const float startX = eng::Widget::layoutOf(object(list + "/Strip"))->anchoredPosition.x;
         eng::Time::setTimeScale(0.0f);
         runFor(0.15);
         EXPECT_NEAR(bar->value(), c.value, 1e-5);
+        // The list itself has moved with the bar.
+        const float range = object(list).getComponent<eng::ScrollView>()->range.x;
+        EXPECT_GT(range, 0.0f);
+        EXPECT_NEAR(eng::Widget::layoutOf(object(list + "/Strip"))->anchoredPosition.x, startX - range * c.value, 1e-3);
     }
 }
 
