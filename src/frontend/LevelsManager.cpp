@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Button.h"
+#include "race/BuildLevel.h"
 #include "state/Prefs.h"
 
 using state::Prefs;
@@ -56,7 +57,7 @@ void LevelsManager::reflect(eng::Fields<LevelsManager>& f) {
 }
 ENG_REGISTER_COMPONENT(LevelsManager)
 
-int LevelsManager::levelCount(int mode) { return mode == 4 ? 10 : (mode >= 1 && mode <= 3 ? 20 : 0); }
+int LevelsManager::levelCount(int mode) { return BuildLevel::levelCount(mode); }
 
 LevelsManager::ModeList LevelsManager::list(int mode) {
     switch (mode) {

@@ -20,7 +20,8 @@ public:
     static constexpr int kHighwayMode = 5;
     // Seconds of game time between a level (or scenery) choice and the car selection.
     static constexpr double kLoadDelay = 1.0;
-    // Levels per mode 1 to 4; the lock key at this index marks the mode's last level completed.
+    // Levels per mode 1 to 4 (the race's own count; 0 for any other mode); the lock key at this
+    // index marks the mode's last level completed.
     static int levelCount(int mode);
 
     // Per mode 1 to 4: managed list?, playable levels, level buttons in play order, level panel.
