@@ -42,6 +42,7 @@ void LevelsManager::reflect(eng::Fields<LevelsManager>& f) {
         .field("ad1Url", &LevelsManager::ad1Url)
         .field("ad2Url", &LevelsManager::ad2Url)
         .field("ad3Url", &LevelsManager::ad3Url)
+        .field("focusScope", &LevelsManager::focusScope)
         .op("loadLevel_", &LevelsManager::loadLevel_)
         .op("loadMode5Type", &LevelsManager::loadMode5Type)
         .op("loadMode5Environment", &LevelsManager::loadMode5Environment)
@@ -98,6 +99,13 @@ void LevelsManager::start() {
     case 4: checkLocks4(); break;
     default: break;
     }
+    if (mode_ == kHighwayMode) {
+        focusFirst(frontend::child(levelsM5Type, "Choice0"));
+    } else {
+        const auto& buttons = *list(mode_).buttons;
+        if (highlighterNum >= 0 && highlighterNum < static_cast<int>(buttons.size()))
+            focusFirst(buttons[static_cast<std::size_t>(highlighterNum)].get());
+    }
     frontend::keepMenuMusic();
     if (auto* ads = myAdsManager::instance.get()) ads->requestAdmobRewardedVideo();
     frontend::logEvent("levels_selection_loaded");
@@ -132,6 +140,10 @@ void LevelsManager::checkLocks(int mode) {
     const int last = levelCount(mode);
     if (Prefs::levelUnlocked(mode, last)) mark(static_cast<std::size_t>(last - 1), "completed", true);
     else mark(static_cast<std::size_t>(highlighterNum), "highlight", true);
+}
+
+void LevelsManager::focusFirst(eng::GameObject* button) {
+    if (focusScope && button) focusScope->firstSelected = button;
 }
 
 bool LevelsManager::leave() {
@@ -169,6 +181,7 @@ void LevelsManager::loadMode5Type(int modeIs) {
     Prefs::set(keys::SelectedModeIndex, modeIs);
     frontend::setActive(levelsM5Type, false);
     frontend::setActive(levelM5Envronment, true);
+    focusFirst(frontend::child(levelM5Envronment, "Choice0"));
     frontend::click();
     middleSceneInterstitial();
 }

@@ -7,6 +7,7 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/ui/FocusScope.h"
 #include "platform/ui/Text.h"
 
 // The level selection screen "LevelsSelection": the level list of the stored mode with its lock,
@@ -34,6 +35,9 @@ public:
     eng::Ref<eng::Text> CoinsValue;
     int highlighterNum = 0;
     std::string ad1Url, ad2Url, ad3Url; // store pages of the promoted games
+    // The screen's keyboard and controller focus: it starts on the highlighted level (mode 5: on
+    // the first choice of the open panel).
+    eng::Ref<eng::FocusScope> focusScope;
 
     void awake() override;
     void start() override;
@@ -72,6 +76,7 @@ private:
     eng::Routine loadCarSelection();
     void middleSceneInterstitial();
     bool leave();
+    void focusFirst(eng::GameObject* button);
 
     int mode_ = 1;
     bool modeStored_ = true; // false: "ModeIs" held no mode; a level choice stores the shown one

@@ -1,6 +1,6 @@
-// The selection screens as a player sees them in the window: each screen's title, its buttons,
-// and the garage's car on its stand are drawn; the path from the mode buttons to the race runs
-// through the window's frame loop.
+// The selection screens as a player sees them in the window, played with the keyboard alone: each
+// screen's title, the focus ring on the focused button and the garage's car on its stand are drawn,
+// and the keys lead from the mode buttons into the race.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,10 +25,12 @@ bool white(int r, int g, int b) { return r > 225 && g > 225 && b > 225; }
 bool carYellow(int r, int g, int b) { return r > 170 && g > 140 && b < 90; }
 // The accent colour of the highlight frame and the coin balance.
 bool accent(int r, int g, int b) { return r > 220 && g > 110 && g < 170 && b < 60; }
+// The keyboard's focus ring: a brighter yellow than the accent.
+bool ring(int r, int g, int b) { return r > 235 && g > 190 && g < 230 && b < 70; }
 
 } // namespace
 
-TEST(SelectionWindowTest, EachScreenDrawsItsTitleAndButtonsAndTheGarageItsCar) {
+TEST(SelectionWindowTest, TheKeyboardAlonePlaysFromTheModesToTheRaceAndEachScreenIsDrawn) {
     if (std::string why = app::Window::missingDisplayReason(); !why.empty())
         GTEST_SKIP() << "needs a display (run under xvfb-run): " << why;
     const auto dir = std::filesystem::temp_directory_path() / ("skyramp-select-window-" + std::to_string(::getpid()));
@@ -53,30 +55,41 @@ TEST(SelectionWindowTest, EachScreenDrawsItsTitleAndButtonsAndTheGarageItsCar) {
             EXPECT_TRUE(desktop.screenshot(dir / (name + ".png"), error)) << error;
             return Shot::load(dir / (name + ".png"));
         };
+        auto tap = [&](const char* key) { run({{"cmd", "key"}, {"key", key}}); };
         run({{"cmd", "set"}, {"key", "levels_11"}, {"string", "unlock"}});
         run({{"cmd", "load"}, {"scene", "ModeSelection"}});
         run({{"cmd", "run"}, {"seconds", 1.0}});
+        tap("RightArrow"); // shows the ring on mode 1
+        tap("RightArrow"); // mode 2
+        run({{"cmd", "run"}, {"seconds", 0.1}});
         const Shot modes = shoot("modes");
         ASSERT_GT(modes.width, 0);
         const int w = modes.width, h = modes.height;
         EXPECT_GT(modes.count(w / 3, 0, w * 2 / 3, h / 8, white), w * h / 2000) << "no title";
         EXPECT_GT(modes.count(0, h / 4, w, h * 3 / 4, white), w * h / 1000) << "no mode captions";
+        // The ring stands round the second card, not the first.
+        EXPECT_GT(modes.count(w * 2 / 10, h / 5, w * 4 / 10, h * 4 / 5, ring), w * h / 2000) << "no focus ring on mode 2";
+        EXPECT_EQ(modes.count(0, h / 5, w * 2 / 10 - 4, h * 4 / 5, ring), 0);
 
-        run({{"cmd", "press"}, {"button", "ModeSelection.gotoLevels"}, {"args", {1}}});
+        tap("LeftArrow");
+        tap("Return"); // mode 1
         run({{"cmd", "run"}, {"seconds", 0.5}});
+        EXPECT_EQ(engine.scene().name(), "LevelsSelection");
         const Shot levels = shoot("levels");
         EXPECT_GT(levels.count(w / 3, 0, w * 2 / 3, h / 8, white), w * h / 2000) << "no title";
-        // Level 2 is the next one: its highlight frame is drawn in the left half of the list.
+        // Level 2 is the next one: the highlight frame and the focus ring are on it, left in the list.
         EXPECT_GT(levels.count(0, h / 4, w / 2, h * 3 / 4, accent), w * h / 1000) << "no highlighted level";
+        EXPECT_GT(levels.count(0, h / 4, w / 2, h * 3 / 4, ring), w * h / 2000) << "no focus ring on the level";
 
-        run({{"cmd", "press"}, {"button", "LevelsManager.loadLevel_"}, {"args", {1}}});
+        tap("Return");
         run({{"cmd", "run"}, {"seconds", 2.0}});
         EXPECT_EQ(engine.scene().name(), "CarSelection");
         const Shot garage = shoot("garage");
         EXPECT_GT(garage.count(w / 3, 0, w * 2 / 3, h / 8, white), w * h / 2000) << "no title";
         EXPECT_GT(garage.count(w / 8, h / 4, w * 3 / 4, h * 3 / 4, carYellow), w * h / 100) << "no car on the stand";
+        EXPECT_GT(garage.count(w / 3, h * 4 / 5, w * 3 / 4, h, ring), w * h / 2000) << "no focus ring on Start";
 
-        run({{"cmd", "press"}, {"button", "CarsSelection.startButton"}});
+        tap("Return");
         run({{"cmd", "run"}, {"seconds", 0.2}});
         EXPECT_EQ(engine.scene().name(), "Levels");
         desktop.close();

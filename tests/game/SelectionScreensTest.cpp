@@ -26,7 +26,9 @@
 #include "platform/core/Time.h"
 #include "platform/services/RemoteConfig.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/device/Screen.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FocusNavigation.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Scrollbar.h"
@@ -470,6 +472,95 @@ TEST_F(BadStoredChoiceTest, TheGarageShowsTheFirstCarForACarThatIsNotThere) {
         EXPECT_TRUE(shown("Canvas/Start"));
         EXPECT_EQ(fileText(), before);
     }
+}
+
+} // namespace
+
+// ---- Keyboard and controller -----------------------------------------------------------------
+
+namespace {
+
+class SelectionKeysTest : public SelectionTest {
+protected:
+    void SetUp() override {
+        SelectionTest::SetUp();
+        eng::FocusNavigation::reset();
+    }
+    // Taps a key; answers the focused widget's path ("" for none).
+    std::string tap(const std::string& key) {
+        const json answer = driver->execute({{"cmd", "key"}, {"key", key}});
+        EXPECT_TRUE(answer.value("ok", false)) << answer.dump();
+        return answer["focus"].is_string() ? answer["focus"].get<std::string>() : "";
+    }
+    std::string focusNow() {
+        const json answer = driver->execute({{"cmd", "focus"}});
+        return answer["focus"].is_string() ? answer["focus"].get<std::string>() : "";
+    }
+};
+
+TEST_F(SelectionKeysTest, ArrowsAndReturnPickAModeALevelAndACarAndEscapeStepsBack) {
+    store().setString("levels_11", "unlock");
+    open("ModeSelection");
+    EXPECT_EQ(tap("RightArrow"), "Canvas/Modes/Mode1"); // the first key shows the ring
+    EXPECT_EQ(tap("RightArrow"), "Canvas/Modes/Mode2");
+    tap("Return");
+    frames(1);
+    ASSERT_EQ(scene(), "LevelsSelection");
+    EXPECT_EQ(store().getInt("ModeIs"), 2);
+    // Escape goes back to the modes; the level list of mode 1 then opens on its next level.
+    tap("Escape");
+    frames(1);
+    ASSERT_EQ(scene(), "ModeSelection");
+    tap("Return"); // the focus starts on mode 1
+    frames(1);
+    ASSERT_EQ(scene(), "LevelsSelection");
+    EXPECT_EQ(focusNow(), "Canvas/LevelsM1/Strip/Level2");
+    tap("Escape");
+    frames(1);
+    ASSERT_EQ(scene(), "ModeSelection");
+    tap("Return");
+    frames(1);
+    EXPECT_EQ(tap("UpArrow"), "Canvas/LevelsM1/Strip/Level1");
+    EXPECT_EQ(tap("DownArrow"), "Canvas/LevelsM1/Strip/Level2");
+    tap("Return");
+    EXPECT_EQ(store().getInt("StarterMode1"), 1);
+    runFor(1.1);
+    ASSERT_EQ(scene(), "CarSelection");
+    frames(1);
+    EXPECT_EQ(focusNow(), "Canvas/Start");
+    tap("Escape");
+    frames(1);
+    EXPECT_EQ(scene(), "LevelsSelection");
+    tap("Return");
+    runFor(1.1);
+    ASSERT_EQ(scene(), "CarSelection");
+    tap("Return");
+    frames(1);
+    EXPECT_EQ(scene(), "Levels");
+    EXPECT_EQ(store().getInt("CurrentCar"), 0);
+}
+
+TEST_F(SelectionKeysTest, TheFocusScrollsTheLevelListAndThePopupKeepsTheKeys) {
+    for (int k = 1; k <= 15; ++k) store().setString("levels_1" + std::to_string(k), "unlock");
+    open("LevelsSelection");
+    auto* bar = object("Canvas/LevelsM1/ScrollBar").getComponent<eng::Scrollbar>();
+    EXPECT_FLOAT_EQ(bar->value(), 0.0f);
+    // The focus starts on level 16, the next one, off the right edge: showing it scrolls there.
+    EXPECT_EQ(tap("DownArrow"), "Canvas/LevelsM1/Strip/Level16");
+    frames(1);
+    EXPECT_GT(bar->value(), 0.5f);
+    const eng::ScreenRect r = object("Canvas/LevelsM1/Strip/Level16").getComponent<eng::Button>()->screenRect(
+        {static_cast<float>(eng::Screen::width()), static_cast<float>(eng::Screen::height())});
+    EXPECT_GE(r.x, 0.0f);
+    EXPECT_LE(r.x + r.width, static_cast<float>(eng::Screen::width()));
+    // An open popup holds the focus; Escape closes it and leaves the screen where it was.
+    object("Canvas/MoreGamesPopup").setActive(true);
+    frames(1);
+    EXPECT_NE(tap("Tab").find("Canvas/MoreGamesPopup/"), std::string::npos);
+    tap("Escape");
+    EXPECT_FALSE(shown("Canvas/MoreGamesPopup"));
+    frames(1);
+    EXPECT_EQ(scene(), "LevelsSelection");
 }
 
 } // namespace

@@ -52,9 +52,15 @@ def calls(target, component, method, arg=None):
     return [c]
 
 
-def canvas(children):
+def canvas(children, back, first=None):
+    """The screen's canvas; keyboard and controller reach its buttons (Escape runs `back`), the
+    focus starting on `first` (an object id) when given."""
+    scope = {"onBack": back}
+    if first:
+        scope["firstSelected"] = {"ref": first}
     return sg.node("Canvas", [sg.comp("Canvas", {"scaleMode": 1, "referenceResolution": [1280, 720], "matchMode": 0,
-                                                 "matchWidthOrHeight": 0.5, "sortingOrder": 10})], children)
+                                                 "matchWidthOrHeight": 0.5, "sortingOrder": 10}),
+                              sg.comp("FocusScope", scope)], children, id="canvas")
 
 
 def services():
@@ -140,13 +146,14 @@ def mode_card(i):
 
 
 def mode_selection():
-    ui = canvas([background()] + top_bar("SELECT MODE", calls("modeSel", "ModeSelection", "backBtnClick")) + [
+    back = calls("modeSel", "ModeSelection", "backBtnClick")
+    ui = canvas([background()] + top_bar("SELECT MODE", back) + [
         sg.node("Modes", [sg.comp("Widget", sg.rect(**sg.FULL)),
                           sg.comp("Animation", {"clip": MODES_IN_CLIP, "clips": [MODES_IN_CLIP], "playAutomatically": True})],
                 [mode_card(i) for i in range(5)], id="modesRow"),
         promo_strip("modeSel", "ModeSelection"),
         loading_panel("loadingPanel"),
-    ])
+    ], back, first="mode1")
     fields = {"loadingPanel": {"ref": "loadingPanel"}, "CoinsValue": {"ref": "coinsValue"},
               "modeSelAnim": {"ref": "modesRow"}}
     for n in range(1, 5):
@@ -213,7 +220,7 @@ def level_list(mode):
     panel = sg.node("LevelsM%d" % mode, [
         sg.comp("Widget", sg.rect(**sg.FULL)),
         sg.comp("ScrollView", {"content": {"ref": "m%dstrip" % mode}, "scrollbar": {"ref": "m%dscroll" % mode},
-                               "range": [max(0, width - view), 0]}),
+                               "range": [max(0, width - view), 0], "padding": 60}),
         sg.comp("setUnlockOnFront", {"myScrollbar": {"ref": "m%dscroll" % mode}}),
     ], [
         sg.text_node("ModeName", "MODE %d  -  %s" % (mode, MODES[mode - 1][0]), 26, sg.TEXT_DIM, bold=True,
@@ -255,12 +262,17 @@ def more_games_popup():
                   anchor=(1, 1), pivot=(0.5, 0.5), pos=(-8, -8), size=(56, 56)),
     ], id="moreGamesPopup", title="MORE GAMES")
     popup["components"].append(sg.comp("activecross", {"crossBtn": {"ref": "moreGamesClose"}}))
+    # While open it keeps the keys; Escape closes it whether or not its close button shows yet.
+    popup["components"].append(sg.comp("FocusScope", {"onBack": [sg.hide("moreGamesPopup")]}))
     return popup
 
 
 def levels_selection():
     mgr = "levelsMgr"
-    ui = canvas([background()] + top_bar("SELECT LEVEL", calls(mgr, "LevelsManager", "backBtnClick")) +
+    back = calls(mgr, "LevelsManager", "backBtnClick")
+    # The focus starts on the highlighted level (or the highway's first choice): LevelsManager
+    # names it when it has read the marks.
+    ui = canvas([background()] + top_bar("SELECT LEVEL", back) +
                 [level_list(m) for m in (1, 2, 3, 4)] + [
         choice_panel("LevelsM5Type", "levelsM5Type", "HIGHWAY  -  CHOOSE THE TRAFFIC", "loadMode5Type", HIGHWAY_TYPES),
         choice_panel("LevelM5Envronment", "levelM5Envronment", "HIGHWAY  -  CHOOSE THE SCENERY", "loadMode5Environment",
@@ -272,9 +284,10 @@ def levels_selection():
                   sg.BUTTON, font=22, anchor=(0, 0), pivot=(0, 0), pos=(24, 28), size=(200, 72)),
         more_games_popup(),
         loading_panel("loadingPanel"),
-    ])
+    ], back)
     fields = {"loadingPanel": {"ref": "loadingPanel"}, "CoinsValue": {"ref": "coinsValue"},
-              "levelsM5Type": {"ref": "levelsM5Type"}, "levelM5Envronment": {"ref": "levelM5Envronment"}}
+              "levelsM5Type": {"ref": "levelsM5Type"}, "levelM5Envronment": {"ref": "levelM5Envronment"},
+              "focusScope": {"ref": "canvas"}}
     for m, count in LEVELS.items():
         fields["hasLevels_%d" % m] = True
         fields["noOfLevels_%d" % m] = count
@@ -359,7 +372,8 @@ def car_selection():
         sg.button("Start", "START", calls(cs, "CarsSelection", "startButton"), sg.ACCENT, sg.TEXT_DARK, font=34,
                   id="startBtn", active=False, anchor=(0.5, 0), pivot=(0.5, 0), pos=(130, 30), size=(240, 80)),
     ]
-    ui = canvas(top_bar("GARAGE", calls(cs, "CarsSelection", "backbtn")) + [
+    back = calls(cs, "CarsSelection", "backbtn")
+    ui = canvas(top_bar("GARAGE", back) + [
         sg.text_node("CarName", "", 40, sg.TEXT, bold=True, id="carNameText", anchor=(0.5, 1), pivot=(0.5, 1),
                      pos=(0, -110), size=(700, 56)),
         sg.button("Left", None, calls(cs, "CarsSelection", "leftButton"), sg.BUTTON, anchor=(0, 0.5), pivot=(0, 0.5),
@@ -370,7 +384,7 @@ def car_selection():
                   children=[sg.node("Arrow", [sg.image(sg.TEXT, sprite="UI/Race/ArrowRight", **sg.rect(size=(64, 64)))])]),
         specs,
         promo_strip(cs, "CarsSelection", count=2, anchor=(0, 0), pivot=(0, 0), pos=(24, 130)),
-    ] + offer + [loading_panel("loadingScreen")])
+    ] + offer + [loading_panel("loadingScreen")], back, first="startBtn")
     fields = {"buyBtn": {"ref": "buyBtn"}, "startBtn": {"ref": "startBtn"}, "carPriceObj": {"ref": "carPriceObj"},
               "loadingScreen": {"ref": "loadingScreen"}, "priceText": {"ref": "priceText"},
               "Car": [{"ref": "garageCar%d" % c} for c in range(garage_cars.CAR_COUNT)],

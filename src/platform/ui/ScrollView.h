@@ -17,11 +17,14 @@ public:
     Ref<GameObject> content;
     Ref<Scrollbar> scrollbar;
     Vec2 range{0.0f, 0.0f};
+    float padding = 0.0f;
 
     void awake() override;
     void lateUpdate() override;
     // Places the content for the scroll bar's value now.
     void apply();
+    // Moves the scroll bar so the focused widget, when it is in the content, is in view.
+    void followFocus();
 
 private:
     Vec2 origin_{0.0f, 0.0f};
