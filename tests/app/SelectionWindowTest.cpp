@@ -58,7 +58,7 @@ TEST(SelectionWindowTest, TheKeyboardAlonePlaysFromTheModesToTheRaceAndEachScree
         auto tap = [&](const char* key) { run({{"cmd", "key"}, {"key", key}}); };
         run({{"cmd", "set"}, {"key", "levels_11"}, {"string", "unlock"}});
         run({{"cmd", "load"}, {"scene", "ModeSelection"}});
-        run({{"cmd", "run"}, {"seconds", 1.0}});
+        run({{"cmd", "run"}, {"seconds", 0.7}});
         tap("RightArrow"); // shows the ring on mode 1
         tap("RightArrow"); // mode 2
         run({{"cmd", "run"}, {"seconds", 0.1}});
@@ -73,7 +73,7 @@ TEST(SelectionWindowTest, TheKeyboardAlonePlaysFromTheModesToTheRaceAndEachScree
 
         tap("LeftArrow");
         tap("Return"); // mode 1
-        run({{"cmd", "run"}, {"seconds", 0.5}});
+        run({{"cmd", "run"}, {"seconds", 0.2}});
         EXPECT_EQ(engine.scene().name(), "LevelsSelection");
         const Shot levels = shoot("levels");
         EXPECT_GT(levels.count(w / 3, 0, w * 2 / 3, h / 8, white), w * h / 2000) << "no title";
@@ -82,7 +82,7 @@ TEST(SelectionWindowTest, TheKeyboardAlonePlaysFromTheModesToTheRaceAndEachScree
         EXPECT_GT(levels.count(0, h / 4, w / 2, h * 3 / 4, ring), w * h / 2000) << "no focus ring on the level";
 
         tap("Return");
-        run({{"cmd", "run"}, {"seconds", 2.0}});
+        run({{"cmd", "run"}, {"seconds", 1.2}});
         EXPECT_EQ(engine.scene().name(), "CarSelection");
         const Shot garage = shoot("garage");
         EXPECT_GT(garage.count(w / 3, 0, w * 2 / 3, h / 8, white), w * h / 2000) << "no title";
