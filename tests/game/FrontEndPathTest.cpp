@@ -115,3 +115,30 @@ TEST_F(FrontEndPath, PicksAModeLevelAndCarRacesAndComesBackThroughNextAndMenu) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FrontEndPath, TheHighwayIsChosenOnItsTwoPanelsAndItsMenuExitComesBackToThem) {
+    run({{"cmd", "load"}, {"scene", "ModeSelection"}});
+    press("ModeSelection.gotoLevels", {5});
+    frames(2);
+    ASSERT_EQ(scene(), "LevelsSelection");
+    press("LevelsManager.loadMode5Type", {1});
+    press("LevelsManager.loadMode5Environment", {2});
+    ASSERT_TRUE(runUntil(1.5, [&] { return scene() == "CarSelection"; }));
+    frames(1);
+    press("CarsSelection.startButton");
+    frames(2);
+    ASSERT_EQ(scene(), "Levels");
+    EXPECT_EQ(store().getInt("ModeIs"), 5);
+    EXPECT_EQ(store().getInt("SelectedModeIndex"), 1);
+    EXPECT_EQ(store().getInt("SelectedEnvIndex"), 2);
+    runFor(2.0);
+    run({{"cmd", "call"}, {"component", "Lanex_Manager"}, {"method", "Pause_OnMenu"}});
+    ASSERT_TRUE(runUntil(3.0, [&] { return scene() == "LevelsSelection"; }));
+    frames(1);
+    EXPECT_TRUE(shown("Canvas/LevelsM5Type"));
+    EXPECT_FALSE(shown("Canvas/LevelsM1"));
+}
+
+} // namespace
