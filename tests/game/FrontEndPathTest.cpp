@@ -1,7 +1,8 @@
 // The whole path a player takes, headless, as the program runs it (the start step installed, the
-// driver's commands): the mode, level and car screens, a race finished by the autopilot, the
-// complete panel's Next into the next level, another finish, and its Menu back to the level
-// selection, checking the stored keys at each step.
+// driver's commands): from the start-up scene's consent through the main menu's Play to the mode,
+// level and car screens, a race finished by the autopilot, the complete panel's Next into the next
+// level, another finish, and its Menu back to the level selection, checking the stored keys at each
+// step.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -73,8 +74,18 @@ protected:
     std::unique_ptr<app::Driver> driver;
 };
 
-TEST_F(FrontEndPath, PicksAModeLevelAndCarRacesAndComesBackThroughNextAndMenu) {
-    run({{"cmd", "load"}, {"scene", "ModeSelection"}});
+TEST_F(FrontEndPath, FromTheStartPicksAModeLevelAndCarRacesAndComesBackThroughNextAndMenu) {
+    run({{"cmd", "load"}, {"scene", "Splash"}}); // where the program starts
+    EXPECT_TRUE(store().getString("isPolicyAgreed").empty());
+    press("splash_handler.iAgreeBtn");
+    ASSERT_TRUE(runUntil(15.0, [&] { return scene() == "MainMenu"; })) << "still in " << scene();
+    EXPECT_EQ(store().getString("isPolicyAgreed"), "yes");
+    frames(1);
+    press("MenuManager.playBtnClick");
+    ASSERT_TRUE(runUntil(3.0, [&] { return scene() == "ModeSelection"; })) << "still in " << scene();
+    frames(1);
+    // Whatever the main menu's first interstitial did, the mode buttons work.
+    if (driver->execute({{"cmd", "adshown"}})["onScreen"].is_string()) run({{"cmd", "closead"}});
     press("ModeSelection.gotoLevels", {1});
     frames(2); // the load, then the new scene's first frame
     ASSERT_EQ(scene(), "LevelsSelection");
