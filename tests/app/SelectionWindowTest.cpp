@@ -1,6 +1,7 @@
-// The selection screens as a player sees them in the window, played with the keyboard alone: each
-// screen's title, the focus ring on the focused button and the garage's car on its stand are drawn,
-// and the keys lead from the mode buttons into the race.
+// The selection screens as a player sees them in the window, played with the keyboard alone from the
+// start-up scene: each selection screen's title, the focus ring on the focused button and the
+// garage's car on its stand are drawn, and the keys lead from the consent through the main menu and
+// the mode, level and car buttons into the race.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include "app/support/Shot.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
+#include "platform/ui/FocusNavigation.h"
+#include "platform/ui/Selectable.h"
 
 namespace {
 
@@ -30,7 +33,7 @@ bool ring(int r, int g, int b) { return r > 235 && g > 190 && g < 230 && b < 70;
 
 } // namespace
 
-TEST(SelectionWindowTest, TheKeyboardAlonePlaysFromTheModesToTheRaceAndEachScreenIsDrawn) {
+TEST(SelectionWindowTest, TheKeyboardAlonePlaysFromTheStartToTheRaceAndEachScreenIsDrawn) {
     if (std::string why = app::Window::missingDisplayReason(); !why.empty())
         GTEST_SKIP() << "needs a display (run under xvfb-run): " << why;
     const auto dir = std::filesystem::temp_directory_path() / ("skyramp-select-window-" + std::to_string(::getpid()));
@@ -57,9 +60,17 @@ TEST(SelectionWindowTest, TheKeyboardAlonePlaysFromTheModesToTheRaceAndEachScree
         };
         auto tap = [&](const char* key) { run({{"cmd", "key"}, {"key", key}}); };
         run({{"cmd", "set"}, {"key", "levels_11"}, {"string", "unlock"}});
-        run({{"cmd", "load"}, {"scene", "ModeSelection"}});
+        run({{"cmd", "load"}, {"scene", "Splash"}}); // where the game starts
+        tap("Tab");    // shows the focus: the agree button
+        tap("Return"); // agree
+        run({{"cmd", "run"}, {"seconds", 5.0}});
+        ASSERT_EQ(engine.scene().name(), "MainMenu");
+        tap("Escape"); // a fresh install gets the daily gift first: close it
+        tap("Return"); // Play
+        run({{"cmd", "run"}, {"seconds", 1.5}});
+        ASSERT_EQ(engine.scene().name(), "ModeSelection");
         run({{"cmd", "run"}, {"seconds", 0.7}});
-        tap("RightArrow"); // shows the ring on mode 1
+        EXPECT_EQ(eng::FocusNavigation::focused()->gameObject().path(), "Canvas/Modes/Mode1");
         tap("RightArrow"); // mode 2
         run({{"cmd", "run"}, {"seconds", 0.1}});
         const Shot modes = shoot("modes");
