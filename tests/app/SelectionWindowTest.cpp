@@ -11,7 +11,6 @@
 
 #include "app/DesktopApp.h"
 #include "app/Driver.h"
-#include "app/StartStep.h"
 #include "app/Window.h"
 #include "app/support/Shot.h"
 #include "platform/core/Engine.h"
@@ -48,7 +47,6 @@ TEST(SelectionWindowTest, TheKeyboardAlonePlaysFromTheStartToTheRaceAndEachScree
         std::string error;
         ASSERT_TRUE(desktop.open(engine, options, error)) << error;
         desktop.setFollowWindowFocus(false);
-        app::StartStep::install(engine);
         app::Driver driver(engine, 1.0 / 30.0, [&desktop](double dt) { return desktop.frame(dt); });
         auto run = [&](const json& cmd) {
             const json answer = driver.execute(cmd);

@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Driver.h"
-#include "app/StartStep.h"
 #include "frontend/CarsSelection.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -39,7 +38,6 @@ class EveryCarDrive : public racetest::RaceSceneFixture, public ::testing::WithP
 
 TEST_P(EveryCarDrive, RacesAsShownInTheGarageAndFinishesTheFirstLevel) {
     const int car = GetParam();
-    app::StartStep::install(*engine);
     app::Driver driver(*engine, kDt, [this](double dt) {
         engine->frame(dt);
         return true;
@@ -64,6 +62,7 @@ TEST_P(EveryCarDrive, RacesAsShownInTheGarageAndFinishesTheFirstLevel) {
     ASSERT_TRUE(driver.execute({{"cmd", "press"}, {"button", "CarsSelection.startButton"}}).value("ok", false));
     frames(2);
     ASSERT_EQ(engine->scene().name(), "Levels");
+    ASSERT_TRUE(skipIntro()) << "the countdown never started";
     eng::VehicleController* vc = eng::VehicleController::playerCar();
     ASSERT_NE(vc, nullptr);
     EXPECT_EQ(bodyMaterial(vc->gameObject()), shownBody);

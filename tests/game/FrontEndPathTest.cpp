@@ -1,5 +1,4 @@
-// The whole path a player takes, headless, as the program runs it (the start step installed, the
-// driver's commands): from the start-up scene's consent through the main menu's Play to the mode,
+// The whole path a player takes, headless, as the program runs it (the driver's commands): from the start-up scene's consent through the main menu's Play to the mode,
 // level and car screens, a race finished by the autopilot, the complete panel's Next into the next
 // level, another finish, and its Menu back to the level selection, checking the stored keys at each
 // step.
@@ -11,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Driver.h"
-#include "app/StartStep.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -27,7 +25,6 @@ class FrontEndPath : public racetest::RaceSceneFixture {
 protected:
     void SetUp() override {
         RaceSceneFixture::SetUp();
-        app::StartStep::install(*engine);
         driver = std::make_unique<app::Driver>(*engine, kDt, [this](double dt) {
             engine->frame(dt);
             return true;
@@ -63,6 +60,7 @@ protected:
     }
     // Drives the loaded race to its complete panel.
     void finishRace(const std::string& unlockKey) {
+        ASSERT_TRUE(skipIntro()) << "the countdown never started";
         run({{"cmd", "autodrive"}, {"on", true}});
         ASSERT_TRUE(runUntil(150.0, [&] { return shown("RaceCanvas/CompletePanel"); }))
             << "the race was not completed; " << unlockKey << " = " << store().getString(unlockKey);

@@ -16,7 +16,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Driver.h"
-#include "app/StartStep.h"
 #include "frontend/CarsSelection.h"
 #include "frontend/LevelsManager.h"
 #include "platform/anim/Animation.h"
@@ -354,7 +353,6 @@ TEST_F(SelectionTest, TheBarsMoveFromTheirFillsToTheShownCar) {
 }
 
 TEST_F(SelectionTest, StartStoresTheShownCarAndRacesIt) {
-    app::StartStep::install(*engine);
     store().setString("Car3", "unlocked");
     store().setInt("CurrentCar", 0);
     open("CarSelection");
@@ -363,7 +361,7 @@ TEST_F(SelectionTest, StartStoresTheShownCarAndRacesIt) {
     EXPECT_EQ(store().getInt("CurrentCar"), 3);
     frames(2);
     ASSERT_EQ(scene(), "Levels");
-    frames(2);
+    ASSERT_TRUE(skipIntro()) << "the countdown never started";
     const GameManager::CarEntry* entry = GameManager::carEntry(3);
     eng::VehicleController* car = eng::VehicleController::playerCar();
     ASSERT_NE(car, nullptr);

@@ -21,6 +21,7 @@
 #include "camera/CameraHandler.h"
 #include "platform/core/Scene.h"
 #include "race/GameManager.h"
+#include "race/playCountDown.h"
 #include "vehicle/CarExtensions.h"
 
 namespace racetest {
@@ -93,6 +94,17 @@ protected:
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine->frame(frame_);
+    }
+    // In a race scene entered as the game enters it (its intro playing): skips the intro as the
+    // SKIP button does and runs until the countdown has started; false when it never did.
+    bool skipIntro() {
+        for (int i = 0; i < 3 && !(CameraHandler::instance && CameraHandler::instance->tempAnimObj); ++i) frames(1);
+        if (auto* director = CameraHandler::instance.get()) director->skipStartAnim();
+        for (int i = 0; i < static_cast<int>(5.0 / frame_); ++i) {
+            if (playCountDown::instance && playCountDown::instance->counter > 0) return true;
+            engine->frame(frame_);
+        }
+        return false;
     }
     void runFor(double seconds) { frames(static_cast<int>(std::lround(seconds / frame_))); }
 
