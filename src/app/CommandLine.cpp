@@ -36,6 +36,7 @@ std::string CommandLine::usage() {
            "  --windowed WxH        window size, e.g. 1280x720\n"
            "  --fullscreen          start in fullscreen\n"
            "  --script FILE         run driver commands from FILE in the window\n"
+           "  --debug-keys          developer keys: Y finishes the race at once\n"
            "  --help                this text\n"
            "  --version             the version\n";
 }
@@ -55,6 +56,7 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
         else if (a == "--help" || a == "-h") c.help = true;
         else if (a == "--version") c.version = true;
         else if (a == "--fullscreen") c.fullscreen = true;
+        else if (a == "--debug-keys") c.debugKeys = true;
         else if (a == "--data-dir") {
             auto v = value("a directory");
             if (!v) return std::nullopt;

@@ -20,6 +20,7 @@ struct CommandLine {
     int width = 0, height = 0; // 0: from the player settings
     bool fullscreen = false;
     std::filesystem::path script;
+    bool debugKeys = false; // developer shortcut keys (Y finishes the race)
 
     // Parses argv; on a bad flag returns nullopt and says why in `error`.
     static std::optional<CommandLine> parse(const std::vector<std::string>& args, std::string& error);

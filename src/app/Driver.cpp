@@ -517,6 +517,17 @@ void Driver::addServiceCommands() {
             if (!m) throw CommandError("\"fetch\" must be \"success\", \"failure\", \"throttled\" or \"pending\"");
             rc.setFetchMode(*m);
         }
+        if (cmd.contains("wait")) {
+            const json& wait = cmd["wait"];
+            if (!wait.is_boolean()) throw CommandError("\"wait\" must be true or false");
+            if (wait.get<bool>()) {
+                // The fetch answers on the service's own thread after a little wall time; a script
+                // waits for it here so that what follows sees the same values on every machine.
+                rc.waitIdle();
+                const char* status[] = {"success", "failure", "pending"};
+                return {{"lastFetch", status[static_cast<int>(rc.lastFetchStatus())]}};
+            }
+        }
         return {};
     });
 }

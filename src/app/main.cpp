@@ -27,6 +27,7 @@ int runHeadless(const app::CommandLine& cl) {
     if (!cl.assetDir.empty()) config.assetDir = cl.assetDir;
     config.seed = cl.seed;
     config.headless = true;
+    config.debugKeys = cl.debugKeys;
     eng::Engine engine(config);
     app::Driver driver(engine, cl.frameTime, [&engine](double dt) {
         engine.frame(dt);
@@ -51,6 +52,7 @@ int runWindow(const app::CommandLine& cl) {
     config.dataDir = cl.dataDir;
     config.seed = cl.seed;
     config.headless = false;
+    config.debugKeys = cl.debugKeys;
     if (!cl.assetDir.empty()) config.assetDir = cl.assetDir;
     eng::Engine engine(config);
     app::DesktopApp desktop;

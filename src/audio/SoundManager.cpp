@@ -87,7 +87,12 @@ double SoundManager::trackSeconds(int track) {
 
 // ---- life cycle -------------------------------------------------------------------------------
 
-void SoundManager::awake() { musicNum = state::Prefs::get(state::keys::GP_Music); }
+void SoundManager::awake() {
+    musicNum = state::Prefs::get(state::keys::GP_Music);
+    // The first sound manager serves from its creation, not only from its first frame: the race
+    // scene's countdown may start (and ask for its sound) before any first frame has run.
+    if (!instance) instance = this;
+}
 
 void SoundManager::start() {
     // The first sound manager of the run stays; copies placed in later scenes go.
@@ -167,11 +172,12 @@ bool SoundManager::IsMenuMusicPlaying() const {
 void SoundManager::gamePlayMusic(bool state) {
     if (!musicOn()) return;
     if (state) {
-        const int track = state::Prefs::get(state::keys::GP_Music);
-        // Only the four tracks are music; an index outside them (a damaged store) plays nothing.
+        int track = state::Prefs::get(state::keys::GP_Music);
+        // Only the four tracks are music; an index outside them (a damaged store) plays the first.
         if (track < 0 || track >= kTrackCount) {
-            eng::Log::warning("SoundManager: stored race music track " + std::to_string(track) + " is not one of 0 to 3");
-            return;
+            eng::Log::warning("SoundManager: stored race music track " + std::to_string(track) +
+                              " is not one of 0 to 3; track 0 plays");
+            track = 0;
         }
         playOn(gameplay_music, "gameplay_music", clipAt(gameplaySoundClip, track, "gameplaySoundClip"));
     } else {
@@ -207,7 +213,8 @@ void SoundManager::gamePlayAmbience(const std::string& env, bool state) {
 
 void SoundManager::nextSong() {
     if (!musicOn()) return;
-    musicNum = musicNum > 2 ? 0 : musicNum + 1;
+    // After the last track, or from an index that is no track at all, the rotation starts over.
+    musicNum = (musicNum < 0 || musicNum > 2) ? 0 : musicNum + 1;
     state::Prefs::set(state::keys::GP_Music, musicNum);
     gamePlayMusic(true);
     cancelInvoke("nextSong");

@@ -20,7 +20,7 @@ namespace audio {
 class SoundManager : public eng::Component {
     ENG_TYPE(SoundManager)
 public:
-    // The live sound manager; empty until the first one has had its first frame.
+    // The live sound manager: the first one created (copies in later scenes remove themselves).
     static eng::Ref<SoundManager> instance;
 
     // Race music tracks are gameplaySoundClip[0..3]; the ambience clips follow them.

@@ -151,9 +151,9 @@ void RaceCamera::TPS() {
 
     const float baseYaw = direction == 1 ? SideAngle : (SideAngle == 0.0f ? 180.0f : SideAngle);
     wantedRotation = car.rotation() * cameramath::angleAxis(baseYaw, eng::kUp);
-    eng::VehicleSettings& settings = TorvanSettings();
-    if (settings.controllerType == eng::VehicleSettings::ControllerType::Keyboard &&
-        eng::Input::getKey(settings.lookBackKey))
+    // The look-back key works whatever control scheme drives the car: the race always runs the
+    // package's mobile controller type, and a desktop player still has the keyboard.
+    if (eng::Input::getKey(TorvanSettings().lookBackKey))
         wantedRotation = wantedRotation * cameramath::angleAxis(180.0f, eng::kUp);
 
     if (eng::Time::time() > 1.0)

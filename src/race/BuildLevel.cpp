@@ -70,11 +70,7 @@ const char* fieldTheme(BuildLevel::Theme theme) {
 
 // ---- names and tables ---------------------------------------------------------------------------
 
-int BuildLevel::levelCount(int mode) {
-    if (mode >= 1 && mode <= 3) return 20;
-    if (mode == 4) return 10;
-    return 0;
-}
+int BuildLevel::levelCount(int mode) { return state::Prefs::levelCount(mode); }
 
 std::string BuildLevel::levelSetPath(int mode, int levelIndex) {
     if (mode < 1 || mode > 4) return {};
@@ -168,14 +164,10 @@ void BuildLevel::StartFtn() {
     commonStartUsable_ = false;
     levelSetName_.clear();
 
-    ModeNo = state::Prefs::get(state::keys::ModeIs);
-    levelNumber = state::Prefs::starterMode(ModeNo);
-
-    if (ModeNo < 1 || ModeNo > 5) {
-        report("the stored mode (\"" + std::string(state::keys::ModeIs.name) + "\" = " + std::to_string(ModeNo) +
-               ") is not a mode 1 to 5; nothing is built");
-        return;
-    }
+    // A stored mode or level out of range builds the first valid one (the race controller says so).
+    const state::Prefs::RaceChoice choice = state::Prefs::raceChoice();
+    ModeNo = choice.mode;
+    levelNumber = choice.level;
     if (ModeNo == 5) return; // the highway run builds its own world
 
     const bool indexOk = levelIndexValid();

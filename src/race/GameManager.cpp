@@ -13,6 +13,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/device/Application.h"
+#include "platform/input/Input.h"
 #include "platform/render/QualitySettings.h"
 #include "platform/services/AnalyticsLogger.h"
 #include "platform/ui/Button.h"
@@ -173,7 +174,8 @@ void GameManager::reflect(eng::Fields<GameManager>& f) {
         .op("playmode2", &GameManager::playmode2)
         .op("continueUnlockM2", &GameManager::continueUnlockM2)
         .op("continueUnlockM3", &GameManager::continueUnlockM3)
-        .op("continueUnlockM4", &GameManager::continueUnlockM4);
+        .op("continueUnlockM4", &GameManager::continueUnlockM4)
+        .op(eng::Engine::kLoadFailedMessage, &GameManager::OnSceneLoadFailed);
 }
 ENG_REGISTER_COMPONENT(GameManager)
 
@@ -266,17 +268,20 @@ void GameManager::start() {
     allowSideWheelie = false;
     disableSkidParticles = true;
 
+    // A damaged stored choice plays the first valid car, level or mode; said once per race.
+    for (const std::string& line : Prefs::raceChoice().fallbacks) eng::Log::warning("GameManager: " + line);
+
     startFtnCall();
 
-    if (qualityDropDown) {
-        const int preset = Prefs::get(keys::GfxQuality);
-        if (preset >= 0 && preset <= 3) {
-            // Fires GfxQualityChanged only when it differs from what the drop-down shows.
-            qualityDropDown->setValue(preset);
-        } else {
-            eng::Log::error("GameManager: the stored graphics preset (\"" + std::string(keys::GfxQuality.name) +
-                            "\" = " + std::to_string(preset) + ") is not a preset 0 to 3; the quality is left as it is");
-        }
+    const int preset = Prefs::get(keys::GfxQuality);
+    if (preset >= 0 && preset <= 3) {
+        // The drop-down's change event fires only when the value differs from the one it held
+        // (its scene default), so the stored preset is applied here whatever it showed.
+        applyQualityPreset(preset);
+        if (qualityDropDown) qualityDropDown->setValue(preset);
+    } else {
+        eng::Log::error("GameManager: the stored graphics preset (\"" + std::string(keys::GfxQuality.name) + "\" = " +
+                        std::to_string(preset) + ") is not a preset 0 to 3; the quality is left as it is");
     }
 }
 
@@ -284,7 +289,7 @@ void GameManager::startFtnCall() {
     eng::AudioListener::setVolume(1.0f);
     if (auto* sm = sound()) sm->menuMusic(false);
 
-    const int mode = Prefs::get(keys::ModeIs);
+    const int mode = raceMode();
     const int index = levelIndex();
     if (levelNo) levelNo->setText(levelLabel(mode, index));
 
@@ -319,18 +324,14 @@ void GameManager::startFtnCall() {
         sendEvent("mode5_loaded");
         break;
     default:
-        eng::Log::error("GameManager: the stored mode (\"" + std::string(keys::ModeIs.name) + "\" = " +
-                        std::to_string(mode) +
-                        ") is not a mode 1 to 5; no mode objects or controls are set up (the pause menu still leads out)");
-        break;
+        break; // the stored mode falls back to a valid one (raceChoice)
     }
     if (!prefix.empty()) {
         setControls();
         sendEvent(prefix + std::to_string(static_cast<long long>(index) + 1) + "_loaded"); // any stored int, no overflow
     }
 
-    const int car = Prefs::get(keys::CurrentCar);
-    if (!carEntry(car)) reportBadCar(car);
+    const int car = Prefs::raceChoice().car;
     sendEvent("car_" + std::to_string(car) + "_selected");
 
     // Audio switches: the buttons show the state the player can switch away from.
@@ -392,6 +393,13 @@ void GameManager::update() {
     }
 
     watchPointers();
+    if (eng::Input::getKeyDown("Escape")) escapeKey();
+}
+
+void GameManager::escapeKey() {
+    // The highway run has its own pause; a race that is over or being left has nothing to pause.
+    if (pausePanel && pausePanel->activeSelf()) Resume();
+    else if (raceMode() != 5 && !leaving_ && !raceOver() && gameplayPanel && gameplayPanel->activeInHierarchy()) gamePause();
 }
 
 void GameManager::watchPointers() {
@@ -410,7 +418,7 @@ void GameManager::watchPointers() {
 
 // ---- The car ---------------------------------------------------------------------------------
 
-void GameManager::ActivePlayerCar() { selectCar(Prefs::get(keys::CurrentCar)); }
+void GameManager::ActivePlayerCar() { selectCar(Prefs::raceChoice().car); }
 
 eng::VehicleController* GameManager::getPlayerCar() {
     ActivePlayerCar();
@@ -445,7 +453,7 @@ void GameManager::selectCar(int car) {
     if (!chassis) chassis = eng::VehicleChassis::instance.get();
     if (chassis) chassis->setHorizontalLeanLimit(entry->formula ? formulaHorizLeanLimit : sportsHorizLeanLimit);
 
-    const int mode = Prefs::get(keys::ModeIs);
+    const int mode = raceMode();
     if (mode == 2 && wingLevel(levelIndex())) {
         eng::Material* wing = at(wingsMat, car);
         for (auto* r : {at(wingsMR_L, car), at(wingsMR_R, car)})
@@ -544,11 +552,7 @@ void GameManager::sideCarWheelie() { allowSideWheelie = !allowSideWheelie; }
 
 // ---- Race outcome ----------------------------------------------------------------------------
 
-int GameManager::levelCount(int mode) {
-    if (mode >= 1 && mode <= 3) return 20;
-    if (mode == 4) return 10;
-    return 0;
-}
+int GameManager::levelCount(int mode) { return Prefs::levelCount(mode); }
 
 // The level number is the index plus one. A stored index no level of the mode has (a damaged
 // store) shows no number rather than a wrapped or negative one.
@@ -591,13 +595,15 @@ int GameManager::scheduledGiftCar(int starterMode1, int starterMode2) {
 }
 
 void GameManager::levelComplete() {
+    if (decided_) return; // a race pays out once
+    decided_ = true;
     raceEndAudio(true);
     setActive(posPanel, false);
     setActive(winAnimPanel, true);
     startRoutine(completePanelRoutine());
 
     // Completing the last level stores the mode's completion key ("levels_120", "levels_410").
-    const int mode = Prefs::get(keys::ModeIs);
+    const int mode = raceMode();
     const int i = levelIndex();
     if (i >= 0 && i < levelCount(mode)) Prefs::unlockLevel(mode, i + 1);
 
@@ -605,7 +611,7 @@ void GameManager::levelComplete() {
 }
 
 void GameManager::payRace(int coins, const eng::Ref<eng::Text>& earned, const eng::Ref<eng::Text>& topSpeed) {
-    Prefs::set(keys::Coins, Prefs::get(keys::Coins) + coins);
+    Prefs::addBalance(keys::Coins, coins);
     if (earned) earned->setText(std::to_string(coins));
     showMaxSpeed(topSpeed);
     updateCoins();
@@ -619,7 +625,7 @@ eng::Routine GameManager::completePanelRoutine() {
     startRoutine(popUpRoutine(0.5));
     removeCar();
 
-    const int mode = Prefs::get(keys::ModeIs);
+    const int mode = raceMode();
     const int i = levelIndex();
     if (mode == 1 && i == 2 && !Prefs::modeUnlocked(2)) checkMode2();
     else if (mode == 2 && i == 19 && !Prefs::modeUnlocked(3)) checkMode3();
@@ -688,6 +694,8 @@ void GameManager::continueUnlockM4() { click(); }
 void GameManager::playmode2() { MainMenu(); }
 
 void GameManager::levelFail() {
+    if (decided_) return;
+    decided_ = true;
     raceEndAudio(false);
     setActive(gameplayPanel, false);
     setActive(failAnimPanel, true);
@@ -739,6 +747,7 @@ void GameManager::showPositions() {
 // ---- Falls and revive ------------------------------------------------------------------------
 
 void GameManager::activeRevivePanel() {
+    if (raceOver()) return;
     if (failAnimPanel && failAnimPanel->activeSelf()) return; // already failing
     AdsManagerRefined* ads = AdsManagerRefined::Instance.get();
     if (!ads || !ads->isRewardedAdLoaded()) {
@@ -796,7 +805,7 @@ void GameManager::skipLevel() {
 }
 
 void GameManager::skipLevelGranted() {
-    const int mode = Prefs::get(keys::ModeIs);
+    const int mode = raceMode();
     const int i = levelIndex();
     const int last = levelCount(mode) - 1;
     if (mode >= 1 && mode <= 4 && i < last) {
@@ -819,7 +828,7 @@ void GameManager::Next() {
     if (isGiftLevel || leaving_) return;
     setActive(loadingPanel, true);
     // The next level was opened by the completion; this only moves the stored index on.
-    const int mode = Prefs::get(keys::ModeIs);
+    const int mode = raceMode();
     const int i = levelIndex();
     const int last = levelCount(mode) - 1;
     if (mode >= 1 && mode <= 4 && i < last) {
@@ -851,7 +860,7 @@ void GameManager::Restart_Pause() {
     if (leaving_) return;
     eng::Time::setTimeScale(1.0f); // the delayed load runs in game time
     setActive(loadingPanel, true);
-    if (tempPlayer) eng::scene().destroy(*tempPlayer);
+    hideCarForLoad();
     startRoutine(loadSceneLater(kRaceScene, false));
     click();
     stopRaceAudio();
@@ -868,7 +877,7 @@ void GameManager::MainMenu_Pause() {
     if (leaving_) return;
     eng::Time::setTimeScale(1.0f);
     setActive(loadingPanel, true);
-    if (tempPlayer) eng::scene().destroy(*tempPlayer);
+    hideCarForLoad();
     startRoutine(loadSceneLater(kLevelSelectionScene, true));
     stopRaceAudio();
     click();
@@ -885,6 +894,33 @@ eng::Routine GameManager::loadSceneLater(std::string sceneName, bool listenerVol
     if (listenerVolume) eng::AudioListener::setVolume(1.0f);
     if (auto* sm = sound()) sm->audioListenerState(true);
     eng::Engine::current().loadScene(std::move(sceneName));
+}
+
+void GameManager::hideCarForLoad() {
+    // The car goes with the scene; until the load has worked it is only put away, so that a
+    // failed load can give it back.
+    if (!tempPlayer || !tempPlayer->activeSelf()) return;
+    tempPlayer->setActive(false);
+    carHiddenForLoad_ = true;
+}
+
+void GameManager::OnSceneLoadFailed(const std::string& sceneName, const std::string& error) {
+    // The race screen stays and works: the loading panel goes, the car comes back, the buttons
+    // answer again and the player is told for a moment.
+    leaving_ = false;
+    setActive(loadingPanel, false);
+    if (carHiddenForLoad_ && tempPlayer) tempPlayer->setActive(true);
+    carHiddenForLoad_ = false;
+    if (pausePanel && pausePanel->activeSelf()) {
+        // Back on the pause menu, paused as it was.
+        eng::Time::setTimeScale(0.0f);
+        eng::AudioListener::setVolume(0.0f);
+    }
+    eng::Log::warning("GameManager: \"" + sceneName + "\" did not open (" + error + "); the race screen stays");
+    if (myAdsManager* ads = myAdsManager::instance.get()) {
+        ads->toastMessage = kLoadFailedToast;
+        ads->showToast();
+    }
 }
 
 void GameManager::stopRaceAudio() {
@@ -1076,7 +1112,7 @@ void GameManager::playMusic() {
     auto engineVolume = [this](float v) {
         if (auto* vc = playerVehicle()) vc->maxEngineSoundVolume = v;
     };
-    switch (Prefs::get(keys::ModeIs)) {
+    switch (raceMode()) {
     case 1:
     case 3:
     case 4:
@@ -1173,7 +1209,8 @@ void GameManager::openStorePage(const std::string& url, const char* button) {
 
 // ---- Helpers ---------------------------------------------------------------------------------
 
-int GameManager::levelIndex() const { return Prefs::starterMode(Prefs::get(keys::ModeIs)); }
+int GameManager::raceMode() { return Prefs::raceChoice().mode; }
+int GameManager::levelIndex() const { return Prefs::raceChoice().level; }
 
 void GameManager::click() {
     if (auto* sm = sound()) sm->buttonClick();

@@ -123,6 +123,11 @@ public:
     void boostEffects_Lanex(bool state);
     void sideCarWheelie();
 
+    // The race is over for good once the car crossed the finish or the race was completed or
+    // failed: from then on no fall, key or second crossing pays out or decides it again.
+    bool raceOver() const { return finishCrossed_ || decided_; }
+    void finishCrossed() { finishCrossed_ = true; }
+
     // Race outcome: completion, failure, falls, revive, skip and the panel buttons.
     void levelComplete();
     void levelFail();
@@ -140,6 +145,9 @@ public:
     void MainMenu();
     void MainMenu_Pause();
     void playmode2();
+    // The engine's word that a scene asked for did not load (the race scene stays).
+    void OnSceneLoadFailed(const std::string& sceneName, const std::string& error);
+    static constexpr const char* kLoadFailedToast = "Could not open that screen";
     void continueUnlockM2();
     void continueUnlockM3();
     void continueUnlockM4();
@@ -184,6 +192,8 @@ public:
     // Pause and audio.
     void gamePause();
     void Resume();
+    // Escape in the race: pauses, and on the pause panel resumes.
+    void escapeKey();
     void SoundOn();
     void SoundOff();
     void MusicOn();
@@ -204,7 +214,9 @@ public:
     void iconAD3();
 
 private:
-    int levelIndex() const;     // stored index of the current mode
+    // The race being played: the stored mode and level index, out-of-range values replaced.
+    static int raceMode();
+    int levelIndex() const;
     void setSchemeMarks(int element);
     void clearSchemeMarks();
     static void setMobileScheme(int scheme);
@@ -232,6 +244,7 @@ private:
     // Pays a race out: the coins, the earned-coins text, the top speed and the coin labels.
     void payRace(int coins, const eng::Ref<eng::Text>& earned, const eng::Ref<eng::Text>& topSpeed);
     void removeCar();
+    void hideCarForLoad();
     void showInterstitial();
     void unlockMode(int mode);
     eng::Routine barsSoundLater();
@@ -246,6 +259,9 @@ private:
     void loadBehindPanel(const char* sceneName, bool listenerVolume = false);
 
     bool badCarReported_ = false;
+    bool finishCrossed_ = false;
+    bool decided_ = false; // completed or failed
+    bool carHiddenForLoad_ = false;
     // A scene load is under way: further navigation presses are ignored, so a double tap on
     // Next cannot move the stored level on twice.
     bool leaving_ = false;

@@ -45,7 +45,7 @@ void setActive(eng::GameObject* object, bool state) {
     if (object) object->setActive(state);
 }
 
-int currentMode() { return state::Prefs::get(state::keys::ModeIs); }
+int currentMode() { return state::Prefs::raceChoice().mode; }
 
 // Mode 2 levels whose own finish jingle plays instead of the win sound.
 bool quietMode2Level(int index) {
@@ -85,7 +85,10 @@ void completecheck::takeStageFromScene() {
 }
 
 void completecheck::update() {
-    if (!eng::Input::getKeyUp("Y") || once) return;
+    // The finish shortcut is a developer's key, on only when the game was started with it.
+    if (!eng::Engine::current().config().debugKeys) return;
+    if (!eng::Input::getKeyUp("Y") || once || raceOver()) return;
+    if (GameManager* gm = GameManager::instance.get()) gm->finishCrossed();
     playerCar = eng::scene().findWithTag("Player");
     hideGameplayPanel();
     startRoutine(finishSequence());
@@ -94,7 +97,8 @@ void completecheck::update() {
 
 void completecheck::onTriggerEnter(eng::Collider& other) {
     eng::GameObject& hit = other.gameObject();
-    if (hit.tag() == "Player" && !once) {
+    if (hit.tag() == "Player" && !once && !raceOver()) {
+        if (GameManager* gm = GameManager::instance.get()) gm->finishCrossed();
         playerCar = &carOf(other);
         hideGameplayPanel();
         startRoutine(finishSequence());
@@ -121,6 +125,11 @@ void completecheck::stopOpponent(eng::GameObject& car) {
     if (!vehicle) return;
     vehicle->setCanControl(false);
     vehicle->killEngine();
+}
+
+bool completecheck::raceOver() {
+    const GameManager* gm = GameManager::instance.get();
+    return gm && gm->raceOver();
 }
 
 void completecheck::hideGameplayPanel() {
@@ -160,11 +169,11 @@ void completecheck::showCutScene() {
         if (sm) sm->playDriverRap();
     }
     setActive(particleEffects.get(), true);
-    setActive(at(cutScenePlayer, state::Prefs::get(state::keys::CurrentCar)), true);
+    setActive(at(cutScenePlayer, state::Prefs::raceChoice().car), true);
     setActive(at(cutSceneCamera, eng::Random::range(0, static_cast<int>(cutSceneCamera.size()))), true);
     if (fadeInOut* fader = fadeInOut::instance.get()) fader->FadeIn();
     const int mode = currentMode();
-    if (mode == 2 && !quietMode2Level(state::Prefs::starterMode(2)) && sm) sm->winSound(true);
+    if (mode == 2 && !quietMode2Level(state::Prefs::raceChoice().level) && sm) sm->winSound(true);
     if (sm) sm->audioListenerState(true);
 }
 

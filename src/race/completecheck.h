@@ -22,7 +22,9 @@
 //
 // In mode 4 every opponent that crosses before the player moves the player's finishing place
 // down by one; each crossing opponent is stopped (control and engine off). Key Y (released)
-// finishes the race at once, without touching the place count (a test shortcut).
+// finishes the race at once, without touching the place count: a developer's shortcut, on only
+// when the game runs with --debug-keys. A race finishes once: after it is over neither the line
+// nor the key starts the finish again.
 //
 // The finish line comes with the level set as a prefab, and a prefab cannot point at scene
 // objects: every cut-scene field left empty is copied on the first frame from the scene's
@@ -76,6 +78,8 @@ private:
     eng::Routine girlCelebration();
     void stopOpponent(eng::GameObject& car);
     static void hideGameplayPanel();
+    // The race was already finished, completed or failed: the line decides nothing more.
+    static bool raceOver();
 
     std::vector<std::uint64_t> crossedOpponents_; // each opponent counts once, whatever its colliders
 };

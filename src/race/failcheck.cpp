@@ -27,6 +27,11 @@ void failcheck::start() {
 void failcheck::fixedUpdate() {
     if (!CarExtensions::outOfEnvrmt) return;
     GameManager* gm = GameManager::instance.get();
+    if (gm && gm->raceOver()) {
+        // After the finish (or the end) of the race a fall decides nothing.
+        CarExtensions::outOfEnvrmt = false;
+        return;
+    }
     if (once) {
         if (gm) gm->activeRevivePanel();
     } else {
@@ -43,6 +48,7 @@ void failcheck::onTriggerEnter(eng::Collider& other) {
     if (tag == "Player") {
         if (sameFall(car.instanceId())) return;
         GameManager* gm = GameManager::instance.get();
+        if (gm && gm->raceOver()) return; // a late fall after the finish neither fails nor respawns
         if (once) {
             if (gm) gm->activeRevivePanel();
             if (eng::Rigidbody* body = other.attachedRigidbody()) body->setIsKinematic(true);

@@ -27,6 +27,41 @@ int Prefs::addBalance(const IntKey& k, long long amount) {
     return clamped;
 }
 
+int Prefs::levelCount(int mode) {
+    if (mode >= 1 && mode <= 3) return 20;
+    if (mode == 4) return 10;
+    return 0;
+}
+
+Prefs::RaceChoice Prefs::raceChoice() {
+    RaceChoice c;
+    const int mode = get(keys::ModeIs);
+    if (mode >= 1 && mode <= kModeCount) {
+        c.mode = mode;
+    } else {
+        c.fallbacks.push_back("the stored mode (\"" + std::string(keys::ModeIs.name) + "\" = " + std::to_string(mode) +
+                              ") is not a mode 1 to " + std::to_string(kModeCount) + "; mode 1 is played");
+    }
+    const int level = starterMode(c.mode);
+    const int count = levelCount(c.mode);
+    // The highway mode has no levels: its stored index is only a label.
+    if (count == 0 || (level >= 0 && level < count)) {
+        c.level = level;
+    } else {
+        c.fallbacks.push_back("the stored level index (\"" + keys::starterMode(c.mode) + "\" = " + std::to_string(level) +
+                              ") is outside mode " + std::to_string(c.mode) + "'s levels 0 to " + std::to_string(count - 1) +
+                              "; level 0 is played");
+    }
+    const int car = get(keys::CurrentCar);
+    if (car >= 0 && car < kCarCount) {
+        c.car = car;
+    } else {
+        c.fallbacks.push_back("the stored car (\"" + std::string(keys::CurrentCar.name) + "\" = " + std::to_string(car) +
+                              ") is not a car 0 to " + std::to_string(kCarCount - 1) + "; car 0 is driven");
+    }
+    return c;
+}
+
 int Prefs::starterMode(int mode) { return store().getInt(keys::starterMode(mode), 0); }
 void Prefs::setStarterMode(int mode, int index) { store().setInt(keys::starterMode(mode), index); }
 bool Prefs::levelUnlocked(int mode, int index) {

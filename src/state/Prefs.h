@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "state/Keys.h"
 
@@ -21,6 +22,21 @@ public:
     // Adds to a balance (coins, cash, currency) and returns the new value. The sum saturates:
     // it never passes the largest int and never goes below zero, whatever is stored.
     static int addBalance(const IntKey& k, long long amount);
+
+    // The race the store asks for. A stored mode, level index or car outside its range (a damaged
+    // store, data of another build) is replaced by the first valid one: mode 1, level 0 of the
+    // mode, car 0. Nothing is written back; `fallbacks` says what was replaced, one line each.
+    struct RaceChoice {
+        int mode = 1;
+        int level = 0;
+        int car = 0;
+        std::vector<std::string> fallbacks;
+    };
+    static RaceChoice raceChoice();
+    // Levels of a mode: 20 in modes 1 to 3, 10 in mode 4, none in the highway mode.
+    static int levelCount(int mode);
+    static constexpr int kCarCount = 17;
+    static constexpr int kModeCount = 5;
 
     // Prefixed keys (see keys::starterMode, levelLock, car, modeLock).
     static int starterMode(int mode);

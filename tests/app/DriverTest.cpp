@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/CommandLine.h"
 #include "app/Driver.h"
 #include "platform/device/Application.h"
 #include "platform/core/Scene.h"
@@ -165,6 +167,59 @@ TEST_F(DriverTest, WrongFlagsAreRefusedWithTheReason) {
         DriverRun r = run({}, flags);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.errors.find(flags.substr(0, flags.find(' '))), std::string::npos) << r.errors;
+    }
+}
+
+TEST_F(DriverTest, TheFirstRaceOfARunPlaysTheStartRaceSound) {
+    DriverRun r = run({{{"cmd", "load"}, {"scene", "Levels"}}, {{"cmd", "sounds"}}}, "--assets '" SKYRAMP_SOURCE_ASSETS "'");
+    ASSERT_EQ(r.answers.size(), 2u) << r.errors;
+    const json playing = r.answers[1]["playing"];
+    EXPECT_NE(std::find(playing.begin(), playing.end(), json{{"clip", "StartRace"}, {"source", "SoundManager/OtherSounds"}}),
+              playing.end())
+        << playing.dump();
+}
+
+TEST_F(DriverTest, TheFinishKeyWorksOnlyWithDebugKeysAndPaysARaceOnce) {
+    std::string error;
+    EXPECT_NE(app::CommandLine::usage().find("--debug-keys"), std::string::npos);
+    const auto plain = app::CommandLine::parse({"--headless"}, error);
+    const auto debug = app::CommandLine::parse({"--headless", "--debug-keys"}, error);
+    ASSERT_TRUE(plain && debug) << error;
+    EXPECT_FALSE(plain->debugKeys);
+    EXPECT_TRUE(debug->debugKeys);
+
+    auto tapY = [](std::vector<json>& script) {
+        script.push_back({{"cmd", "key"}, {"key", "Y"}, {"down", true}});
+        script.push_back({{"cmd", "run"}, {"frames", 1}});
+        script.push_back({{"cmd", "key"}, {"key", "Y"}, {"down", false}});
+        script.push_back({{"cmd", "run"}, {"frames", 1}});
+    };
+    std::vector<json> script = {{{"cmd", "load"}, {"scene", "Levels"}}};
+    tapY(script);
+    script.push_back({{"cmd", "run"}, {"seconds", 10}});
+    for (int press = 0; press < 3; ++press) tapY(script);
+    script.push_back({{"cmd", "run"}, {"seconds", 10}});
+    script.push_back({{"cmd", "get"}, {"key", "Coins"}});
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "--debug-keys" : "a player's run");
+        fs::remove_all(dir / "data");
+        DriverRun r = run(script, std::string("--assets '" SKYRAMP_SOURCE_ASSETS "'") + (debug ? " --debug-keys" : ""));
+        ASSERT_EQ(r.answers.size(), script.size()) << r.errors;
+        EXPECT_EQ(r.answers.back().value("int", -1), debug ? 1000 : -1) << r.answers.back().dump();
+    }
+}
+
+TEST_F(DriverTest, RemoteWaitReturnsOnceTheFetchHasEnded) {
+    for (const std::string mode : {"success", "failure", "pending"}) {
+        SCOPED_TRACE(mode);
+        DriverRun r = run({{{"cmd", "remote"}, {"fetch", mode}},
+                           {{"cmd", "load"}, {"scene", "Levels"}}, // the ad service asks for the values
+                           {{"cmd", "remote"}, {"wait", true}},
+                           {{"cmd", "remote"}, {"wait", "soon"}}},
+                          "--assets '" SKYRAMP_SOURCE_ASSETS "'");
+        ASSERT_EQ(r.answers.size(), 4u) << r.errors;
+        EXPECT_EQ(r.answers[2].value("lastFetch", ""), mode) << r.answers[2].dump();
+        EXPECT_FALSE(r.answers[3].value("ok", true));
     }
 }
 

@@ -400,7 +400,21 @@ TEST_F(FinishFailTest, TheTwoCharactersTakeTurnsRaceAfterRaceAcrossReloads) {
     EXPECT_NE(girl[1], girl[2]);
 }
 
-TEST_F(FinishFailTest, KeyYFinishesTheRaceWithoutCountingAPlace) {
+TEST_F(FinishFailTest, KeyYFinishesTheRaceWithoutCountingAPlaceOnlyWithTheDeveloperKeys) {
+    {
+        SCOPED_TRACE("a player's run: the key does nothing");
+        race(1, 0);
+        eng::Input::setKey("Y", true);
+        frames(1);
+        eng::Input::setKey("Y", false);
+        frames(1);
+        EXPECT_FALSE(finish->once);
+        runFor(6.0);
+        EXPECT_EQ(store().getInt("Coins", 0), 0);
+    }
+    SCOPED_TRACE("--debug-keys");
+    debugKeys = true;
+    fresh();
     GameManager& gm = race(1, 0);
     eng::Input::setKey("Y", true);
     frames(2);
@@ -414,6 +428,53 @@ TEST_F(FinishFailTest, KeyYFinishesTheRaceWithoutCountingAPlace) {
     EXPECT_FALSE(active(gm.gameplayPanel));
     runFor(5.6);
     EXPECT_TRUE(active(gm.winAnimPanel));
+    EXPECT_EQ(store().getInt("Coins", 0), 1000);
+
+    // Once the race is complete the key pays nothing more, however often it is pressed.
+    for (int press = 0; press < 3; ++press) {
+        eng::Input::setKey("Y", true);
+        frames(1);
+        eng::Input::setKey("Y", false);
+        frames(1);
+    }
+    runFor(6.0);
+    EXPECT_EQ(store().getInt("Coins", 0), 1000);
+    EXPECT_FALSE(finish->once);
+}
+
+TEST_F(FinishFailTest, AFallAfterTheFinishLineNeitherFailsNorRespawnsNorPaysAgain) {
+    struct Case {
+        const char* name;
+        bool freeRespawnUsed; // the fall would otherwise offer the revive (or fail at once)
+        bool overspeed;       // the fall is the shared out-of-bounds flag
+    };
+    const Case cases[] = {{"FirstFall", false, false}, {"LaterFall", true, false}, {"Overspeed", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh(false); // no video: a later fall would fail the race at once
+        GameManager& gm = race(1, 0);
+        eng::GameObject& car = *gm.tempPlayer;
+        ASSERT_TRUE(cross(car));
+        runFor(0.5);
+        failcheck::once = c.freeRespawnUsed;
+        const Vec3 before = car.transform().position();
+        if (c.overspeed) {
+            CarExtensions::outOfEnvrmt = true;
+            frames(2);
+            EXPECT_FALSE(CarExtensions::outOfEnvrmt) << "the flag is still cleared";
+        } else {
+            put(car, centreOf(*failVolume));
+            frames(4);
+            EXPECT_GT(glm::distance(car.transform().position(), before), 1.0f) << "the car was not put back on the track";
+        }
+        EXPECT_FALSE(active(gm.revivePanel));
+        EXPECT_FALSE(active(gm.failAnimPanel));
+        runFor(9.5); // past the completion and its panel
+        EXPECT_TRUE(active(gm.completePanel));
+        EXPECT_FALSE(active(gm.failPanel));
+        EXPECT_EQ(store().getInt("Coins", 0), 1000) << "paid once, for the win";
+        EXPECT_EQ(store().getString("winorfail"), "win");
+    }
 }
 
 // ---- The stage the finish reaches ------------------------------------------------------------

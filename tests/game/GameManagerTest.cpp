@@ -30,6 +30,7 @@
 #include "platform/vehicle/VehicleChassis.h"
 #include "platform/vehicle/VehicleInputOverride.h"
 #include "platform/vehicle/VehicleSettings.h"
+#include "race/BuildLevel.h"
 #include "race/GameManager.h"
 #include "race/carProperties.h"
 #include "game/support/RaceSceneFixture.h"
@@ -570,6 +571,37 @@ TEST_F(RaceSceneTest, TheStartAppliesTheStoredPresetThroughTheDropDown) {
     EXPECT_EQ(eng::QualitySettings::shadows(), eng::ShadowQuality::HardOnly);
 }
 
+TEST_F(RaceSceneTest, EveryRaceStartAppliesTheStoredPresetWhateverWasShownOrSetBefore) {
+    struct Preset {
+        int level;
+        eng::ShadowQuality shadows;
+    };
+    const Preset presets[] = {{1, eng::ShadowQuality::Disable},
+                              {2, eng::ShadowQuality::Disable},
+                              {2, eng::ShadowQuality::HardOnly},
+                              {3, eng::ShadowQuality::All}};
+    auto expectPreset = [&](int p) {
+        EXPECT_EQ(eng::QualitySettings::qualityLevel(), presets[p].level);
+        EXPECT_EQ(eng::QualitySettings::shadows(), presets[p].shadows);
+        EXPECT_FALSE(eng::QualitySettings::hasPendingChanges());
+        EXPECT_EQ(GameManager::instance->qualityDropDown->value(), p);
+    };
+    for (int from = 0; from < 4; ++from) {
+        for (int to = 0; to < 4; ++to) {
+            if (from == to) continue;
+            SCOPED_TRACE("preset " + std::to_string(from) + " then " + std::to_string(to));
+            // A relaunch with the renderer on another preset (the last one applied) and the
+            // scene's drop-down on its own default.
+            fresh();
+            GameManager::applyQualityPreset(from);
+            choose(1, 0, 0);
+            store().setInt("GfxQuality", to);
+            load();
+            expectPreset(to);
+        }
+    }
+}
+
 TEST_F(RaceSceneTest, SkipHidesItsButtonWhenThereIsNoIntroToSkip) {
     choose(1, 0, 0);
     GameManager& gm = load();
@@ -666,16 +698,23 @@ TEST_F(RaceSceneTest, ModeTwoMusicFollowsTheSceneryOfTheLevel) {
 
 // ---- Bad stored data -------------------------------------------------------------------------
 
-TEST_F(RaceSceneTest, AStoredCarOrModeOutOfRangeIsReportedOnceAndChangesNothingStored) {
+TEST_F(RaceSceneTest, AStoredCarLevelOrModeOutOfRangeFallsBackToTheFirstValidOneAndIsWrittenNowhere) {
     struct Case {
-        const char* key;
+        int mode, index, car; // the stored choice
+        const char* key;      // the damaged key
         int value;
+        int playedMode, playedIndex, playedCar;
     };
-    const Case cases[] = {{"CurrentCar", 40}, {"CurrentCar", -1}, {"ModeIs", 9}, {"ModeIs", 0}};
+    const Case cases[] = {
+        {1, 3, 2, "CurrentCar", -1, 1, 3, 0},   {1, 3, 2, "CurrentCar", 99, 1, 3, 0},
+        {1, 3, 2, "ModeIs", 9, 1, 3, 2},        {1, 3, 2, "ModeIs", 0, 1, 3, 2},
+        {1, 3, 2, "StarterMode1", -1, 1, 0, 2}, {3, 3, 2, "StarterMode3", 20, 3, 0, 2},
+        {4, 3, 5, "StarterMode4", 10, 4, 0, 5}, // past mode 4's last level
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.value));
         fresh();
-        choose(1, 3, 2);
+        choose(c.mode, c.index, c.car);
         store().setInt("musicOnOff", 1);
         store().setInt("soundOnOff", 1);
         store().setInt(c.key, c.value);
@@ -685,29 +724,39 @@ TEST_F(RaceSceneTest, AStoredCarOrModeOutOfRangeIsReportedOnceAndChangesNothingS
         gm.ActivePlayerCar(); // the intro's skip asks again
         frames(3);
 
-        int reports = 0;
-        for (const auto& line : log.lines())
-            if (line.level == eng::LogLevel::Error && line.text.find("GameManager") != std::string::npos &&
-                line.text.find(c.key) != std::string::npos && line.text.find(std::to_string(c.value)) != std::string::npos)
-                ++reports;
-        EXPECT_EQ(reports, 1);
-        if (std::string(c.key) == "CurrentCar") {
-            EXPECT_EQ(gm.tempPlayer, nullptr);
-            EXPECT_EQ(activeCount(gm.formulaCar) + activeCount(gm.sportsCar), 0);
+        int warnings = 0;
+        for (const auto& line : log.lines()) {
+            EXPECT_NE(line.level, eng::LogLevel::Error) << line.text;
+            if (line.level == eng::LogLevel::Warning && line.text.find(c.key) != std::string::npos &&
+                line.text.find(std::to_string(c.value)) != std::string::npos)
+                ++warnings;
         }
+        EXPECT_EQ(warnings, 1);
 
-        // Stored choices stay as they were.
+        // The race built and driven is the fallback's.
+        const GameManager::CarEntry& entry = *GameManager::carEntry(c.playedCar);
+        ASSERT_NE(gm.tempPlayer, nullptr);
+        EXPECT_EQ(gm.tempPlayer.get(), (entry.formula ? gm.formulaCar : gm.sportsCar).at(static_cast<std::size_t>(entry.model)).get());
+        EXPECT_EQ(activeCount(gm.formulaCar) + activeCount(gm.sportsCar), 1);
+        EXPECT_EQ(gm.levelNo->text, "LEVEL " + std::to_string(c.playedIndex + 1));
+        ASSERT_NE(BuildLevel::instance, nullptr);
+        EXPECT_EQ(BuildLevel::instance->ModeNo, c.playedMode);
+        EXPECT_EQ(BuildLevel::instance->levelNumber, c.playedIndex);
+        EXPECT_FALSE(BuildLevel::instance->pooledObjects.empty()) << "a level is built";
+        const std::string loaded = "mode" + std::to_string(c.playedMode) + "_level_" + std::to_string(c.playedIndex + 1) + "_loaded";
+        const auto ev = events();
+        EXPECT_NE(std::find(ev.begin(), ev.end(), loaded), ev.end()) << loaded;
+
+        // Nothing is written back or anywhere else.
         EXPECT_EQ(store().getInt(c.key, 12345), c.value);
-        EXPECT_EQ(store().getInt("StarterMode1", -5), 3);
+        EXPECT_EQ(store().getInt("ModeIs", -5), std::string(c.key) == "ModeIs" ? c.value : c.mode);
+        EXPECT_EQ(store().getInt("CurrentCar", -5), std::string(c.key) == "CurrentCar" ? c.value : c.car);
+        const std::string levelKey = "StarterMode" + std::to_string(c.mode);
+        EXPECT_EQ(store().getInt(levelKey, -5), levelKey == c.key ? c.value : c.index);
         EXPECT_EQ(store().getInt("musicOnOff", -5), 1);
         EXPECT_EQ(store().getInt("soundOnOff", -5), 1);
         EXPECT_FALSE(store().hasKey("VehicleControl"));
         EXPECT_FALSE(store().hasKey("GfxQuality"));
-
-        // The pause panel still leads out.
-        press("gamePause");
-        EXPECT_TRUE(object("RaceCanvas/PausePanel/Card/Menu").activeInHierarchy());
-        press("Resume");
     }
 }
 
@@ -724,21 +773,30 @@ TEST_F(RaceSceneTest, AStoredPresetOutOfRangeIsReportedAndNeitherAppliedNorRewri
 
 // ---- Driving ---------------------------------------------------------------------------------
 
-TEST(RaceSceneDriver, AFullThrottleCarMovesForwardAndTheReadOutShowsTwiceItsSpeed) {
-    racetest::resetRunWideState();
-    eng::Engine::Config config;
-    config.seed = 1;
-    eng::Engine engine(config);
-    app::Driver driver(engine, kDt, [&](double dt) {
+// The headless driver on a fresh engine, in process; run() expects every command to succeed.
+struct DrivenRace {
+    DrivenRace() : engine((racetest::resetRunWideState(), config())), driver(engine, kDt, [this](double dt) {
         engine.frame(dt);
         return true;
-    });
-    using nlohmann::json;
-    auto run = [&](const json& cmd) {
-        json answer = driver.execute(cmd);
+    }) {}
+    static eng::Engine::Config config() {
+        eng::Engine::Config c;
+        c.seed = 1;
+        return c;
+    }
+    nlohmann::json run(const nlohmann::json& cmd) {
+        nlohmann::json answer = driver.execute(cmd);
         EXPECT_TRUE(answer.value("ok", false)) << cmd.dump() << " -> " << answer.dump();
         return answer;
-    };
+    }
+    eng::Engine engine;
+    app::Driver driver;
+};
+
+TEST(RaceSceneDriver, AFullThrottleCarMovesForwardAndTheReadOutShowsTwiceItsSpeed) {
+    DrivenRace race;
+    using nlohmann::json;
+    auto run = [&](const json& cmd) { return race.run(cmd); };
     run({{"cmd", "set"}, {"key", "ModeIs"}, {"int", 1}});
     run({{"cmd", "set"}, {"key", "StarterMode1"}, {"int", 0}});
     run({{"cmd", "set"}, {"key", "CurrentCar"}, {"int", 3}});
@@ -761,6 +819,55 @@ TEST(RaceSceneDriver, AFullThrottleCarMovesForwardAndTheReadOutShowsTwiceItsSpee
     EXPECT_EQ(label["text"].get<std::string>(), eng::Format::formatNumber(car->speed * 2.0, "F0"));
     EXPECT_GE(GameManager::instance->maxSpeed, car->speed);
     eng::VehicleInputOverride::clear();
+}
+
+TEST(RaceSceneDriver, EscapePausesAndResumesAndBLooksBackThroughTheKeyCommand) {
+    DrivenRace race;
+    using nlohmann::json;
+    auto run = [&](const json& cmd) { return race.run(cmd); };
+    auto tap = [&](const char* key) {
+        run({{"cmd", "key"}, {"key", key}, {"down", true}});
+        run({{"cmd", "run"}, {"frames", 1}});
+        run({{"cmd", "key"}, {"key", key}, {"down", false}});
+        run({{"cmd", "run"}, {"frames", 1}});
+    };
+    auto timeScale = [&] { return run({{"cmd", "state"}})["timeScale"].get<double>(); };
+    run({{"cmd", "set"}, {"key", "ModeIs"}, {"int", 1}});
+    run({{"cmd", "load"}, {"scene", "Levels"}});
+    run({{"cmd", "call"}, {"component", "GameManager"}, {"method", "ActivePlayerCar"}});
+    GameManager& gm = *GameManager::instance;
+    gm.torvan_Camera->setActive(true); // as the intro hands the race over
+    run({{"cmd", "run"}, {"seconds", 2}});
+
+    {
+        SCOPED_TRACE("Escape");
+        tap("Escape");
+        EXPECT_EQ(timeScale(), 0.0);
+        EXPECT_TRUE(gm.pausePanel->activeSelf());
+        EXPECT_FALSE(gm.gameplayPanel->activeSelf());
+        tap("Escape");
+        EXPECT_EQ(timeScale(), 1.0);
+        EXPECT_FALSE(gm.pausePanel->activeSelf());
+        EXPECT_TRUE(gm.gameplayPanel->activeSelf());
+    }
+    {
+        SCOPED_TRACE("B");
+        const std::string camera = gm.torvan_Camera->path();
+        auto ahead = [&] {
+            // How far in front of the car the camera stands, along the car's heading.
+            const eng::Transform& car = gm.tempPlayer->transform();
+            const json cam = run({{"cmd", "object"}, {"path", camera}});
+            const eng::Vec3 p(cam["position"][0].get<float>(), cam["position"][1].get<float>(), cam["position"][2].get<float>());
+            return glm::dot(p - car.position(), car.forward());
+        };
+        EXPECT_LT(ahead(), -2.0f) << "the chase view is behind the car";
+        run({{"cmd", "key"}, {"key", "B"}, {"down", true}});
+        run({{"cmd", "run"}, {"seconds", 2}});
+        EXPECT_GT(ahead(), 2.0f) << "holding B looks back";
+        run({{"cmd", "key"}, {"key", "B"}, {"down", false}});
+        run({{"cmd", "run"}, {"seconds", 2}});
+        EXPECT_LT(ahead(), -2.0f);
+    }
 }
 
 } // namespace

@@ -174,7 +174,7 @@ void PrintTo(const LookBackCase& k, std::ostream* os) { *os << k.name; }
 
 class RaceCameraLookBackTest : public RaceCameraTest, public ::testing::WithParamInterface<LookBackCase> {};
 
-TEST_P(RaceCameraLookBackTest, LookBackNeedsTheKeyboardAndTheSettingsKey) {
+TEST_P(RaceCameraLookBackTest, LookBackFollowsTheSettingsKeyWhateverTheControllerType) {
     const LookBackCase& k = GetParam();
     RaceCamera& cam = raceReady();
     auto& settings = eng::VehicleSettings::instance();
@@ -192,7 +192,9 @@ INSTANTIATE_TEST_SUITE_P(Controls, RaceCameraLookBackTest,
                          ::testing::Values(LookBackCase{"Keyboard", CT::Keyboard, "B", "B", true},
                                            LookBackCase{"KeyboardOtherKey", CT::Keyboard, "N", "N", true},
                                            LookBackCase{"KeyboardWrongKey", CT::Keyboard, "N", "B", false},
-                                           LookBackCase{"Mobile", CT::Mobile, "B", "B", false}),
+                                           // The race always runs the mobile type; the keyboard still looks back.
+                                           LookBackCase{"Mobile", CT::Mobile, "B", "B", true},
+                                           LookBackCase{"MobileNoKey", CT::Mobile, "B", "N", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Field of view and nitro ------------------------------------------------------------------------

@@ -4,7 +4,10 @@
 // driven through the engine, so every wait is the game's own routine.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -26,6 +29,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/util/Format.h"
 #include "platform/vehicle/VehicleInputOverride.h"
 #include "platform/vehicle/VehicleSettings.h"
 #include "race/GameManager.h"
@@ -133,12 +137,13 @@ TEST_F(RaceOutcomeTest, FailurePaysAHundredAndItsPanelFollowsTheAnimationFourSec
     EXPECT_EQ(str("winorfail"), "fail");
     EXPECT_EQ(car, nullptr) << "the car goes with the fail panel";
 
-    // Every failure pays the same.
+    // A race pays out once: a second failure (or a completion) of the same race changes nothing.
     gm.maxSpeed = 40.0f;
     gm.levelFail();
-    EXPECT_EQ(num("Coins"), 1200);
-    EXPECT_EQ(gm.earnedCoinsFail->text, "100");
-    EXPECT_EQ(gm.maxSpeedTextFail->text, "80 KM");
+    gm.levelComplete();
+    EXPECT_EQ(num("Coins"), 1100);
+    EXPECT_EQ(gm.maxSpeedTextFail->text, "1,235 KM");
+    EXPECT_FALSE(active(gm.completePanel) || active(gm.winAnimPanel));
 }
 
 TEST_F(RaceOutcomeTest, CompletionPaysAThousandOpensTheNextLevelAndShowsThePanelFourSecondsLater) {
@@ -168,6 +173,30 @@ TEST_F(RaceOutcomeTest, CompletionPaysAThousandOpensTheNextLevelAndShowsThePanel
     EXPECT_EQ(car, nullptr);
     EXPECT_TRUE(usable("Next"));
     EXPECT_FALSE(gm.isGiftLevel);
+}
+
+TEST_F(RaceOutcomeTest, APayoutStopsAtTheLargestBalanceAndNeverLeavesOneNegative) {
+    struct Case {
+        int stored;
+        bool win;
+        int expected;
+    };
+    const Case cases[] = {
+        {2147483000, true, INT_MAX},  // would wrap to -2,147,483,296
+        {INT_MAX - 50, false, INT_MAX},
+        {INT_MAX, true, INT_MAX},
+        {-5000, true, 0}, // a damaged negative store comes back no lower than zero
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored) + (c.win ? " won" : " failed"));
+        fresh();
+        store().setInt("Coins", c.stored);
+        GameManager& gm = race(1, 2);
+        if (c.win) gm.levelComplete();
+        else gm.levelFail();
+        EXPECT_EQ(num("Coins"), c.expected);
+        EXPECT_EQ(gm.winCoins->text, eng::Format::formatN0(c.expected));
+    }
 }
 
 TEST_F(RaceOutcomeTest, PausedGameTimeHoldsTheWinAnimation) {
@@ -664,7 +693,9 @@ TEST_F(RaceOutcomeTest, ThePausePanelExitsRunTimeAgainAndTakeTheCarAway) {
         EXPECT_EQ(eng::Time::timeScale(), 1.0f);
         EXPECT_TRUE(active(gm.loadingPanel));
         frames(1);
-        EXPECT_EQ(car, nullptr);
+        // Put away until the scene goes with it (a failed load gives it back).
+        ASSERT_NE(car, nullptr);
+        EXPECT_FALSE(car->activeInHierarchy());
         expectReloadAfter(old, GameManager::kLoadDelay - kDt);
         EXPECT_EQ(num("StarterMode2"), 3);
     }
@@ -679,12 +710,90 @@ TEST_F(RaceOutcomeTest, ThePausePanelExitsRunTimeAgainAndTakeTheCarAway) {
         EXPECT_EQ(eng::Time::timeScale(), 1.0f);
         EXPECT_TRUE(active(gm.loadingPanel));
         frames(1);
-        EXPECT_EQ(car, nullptr);
+        ASSERT_NE(car, nullptr);
+        EXPECT_FALSE(car->activeInHierarchy());
         runFor(0.3);
         EXPECT_FALSE(loadedOrTried(*engine, log, "LevelsSelection"));
         runFor(0.3);
         EXPECT_TRUE(loadedOrTried(*engine, log, "LevelsSelection"));
-        EXPECT_FLOAT_EQ(eng::AudioListener::volume(), 1.0f) << "the pause muted the listener";
+        if (engine->scene().name() == "Levels") {
+            // The level selection did not open: back on the pause menu, paused and muted as before.
+            EXPECT_EQ(eng::Time::timeScale(), 0.0f);
+            EXPECT_FLOAT_EQ(eng::AudioListener::volume(), 0.0f);
+            EXPECT_TRUE(car && car->activeInHierarchy());
+        } else {
+            EXPECT_FLOAT_EQ(eng::AudioListener::volume(), 1.0f) << "the pause muted the listener";
+        }
+    }
+}
+
+// An asset folder like the game's in which one scene is missing.
+class AssetsWithout {
+public:
+    explicit AssetsWithout(const std::string& scene) {
+        namespace fs = std::filesystem;
+        const fs::path source = SKYRAMP_SOURCE_ASSETS;
+        root_ = fs::temp_directory_path() / ("skyramp-without-" + scene + "-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "scenes");
+        fs::create_directory_symlink(source / "resources", root_ / "resources");
+        for (const auto& entry : fs::directory_iterator(source / "scenes"))
+            if (entry.path().stem() != scene) fs::create_symlink(entry.path(), root_ / "scenes" / entry.path().filename());
+    }
+    ~AssetsWithout() { std::filesystem::remove_all(root_); }
+    const std::filesystem::path& path() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+};
+
+TEST_F(RaceOutcomeTest, AFailedSceneLoadGivesTheRaceScreenBackWithWorkingButtons) {
+    const AssetsWithout assets(GameManager::kLevelSelectionScene);
+    assetDir = assets.path();
+    struct Case {
+        const char* name;
+        bool fromPause; // the pause panel's exit, else the complete panel's
+    };
+    for (const Case c : {Case{"pause panel", true}, Case{"complete panel", false}}) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        GameManager& gm = race(1, 1); // a level with no unlock or gift holding the navigation
+        eng::Ref<GameManager> controller = &gm;
+        eng::Ref<eng::GameObject> car = gm.tempPlayer;
+        if (c.fromPause) {
+            press("gamePause");
+            press("MainMenu_Pause");
+        } else {
+            gm.levelComplete();
+            runFor(GameManager::kPanelDelay + 0.1);
+            press("MainMenu");
+        }
+        eng::LogCapture log;
+        runFor(GameManager::kLoadDelay + 0.1);
+        ASSERT_NE(controller, nullptr) << "the race scene stays";
+        EXPECT_TRUE(log.contains(GameManager::kLevelSelectionScene)) << "the failure is logged";
+        EXPECT_FALSE(active(gm.loadingPanel));
+        bool told = false;
+        for (eng::Component* comp : engine->scene().components())
+            if (auto* t = dynamic_cast<eng::Text*>(comp); t && t->alive() && t->gameObject().activeInHierarchy())
+                told = told || t->text == GameManager::kLoadFailedToast;
+        EXPECT_TRUE(told) << "the player is told";
+        if (c.fromPause) {
+            ASSERT_NE(car, nullptr) << "the car is still there";
+            EXPECT_TRUE(car->activeInHierarchy());
+            EXPECT_EQ(eng::Time::timeScale(), 0.0f) << "still paused";
+            press("Resume");
+            EXPECT_EQ(eng::Time::timeScale(), 1.0f);
+            press("gamePause");
+            press("Restart_Pause");
+        } else {
+            EXPECT_TRUE(usable("Next"));
+            press("Restart");
+        }
+        // The buttons work again: the race reloads.
+        runFor(GameManager::kLoadDelay + 0.1);
+        EXPECT_EQ(controller, nullptr);
+        EXPECT_EQ(engine->scene().name(), "Levels");
     }
 }
 

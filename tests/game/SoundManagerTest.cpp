@@ -355,12 +355,34 @@ TEST_F(SoundManagerTest, BadIndicesPlayNothingAndSayWhy) {
     EXPECT_FALSE(sm.startAnim_sound->isPlaying());
     EXPECT_TRUE(log.contains("startAnimSoundClip"));
 
-    // A damaged store must not turn an ambience (index 4 and up) into race music.
+    // A damaged store must not turn an ambience (index 4 and up) into race music: the first
+    // track plays instead.
     Prefs::set(keys::GP_Music, 5);
     log.clear();
     sm.gamePlayMusic(true);
-    EXPECT_FALSE(sm.gameplay_music->isPlaying());
+    EXPECT_TRUE(playing(sm.gameplay_music, sm.gameplaySoundClip[0]));
     EXPECT_TRUE(log.contains("5"));
+}
+
+TEST_F(SoundManagerTest, AStoredTrackOutOfRangeStartsTheRaceOnTheFirstTrackAndTheRotationRuns) {
+    for (const int stored : {-5, -1, 4, 5, 1000}) {
+        SCOPED_TRACE("GP_Music " + std::to_string(stored));
+        Prefs::set(keys::GP_Music, stored);
+        Prefs::set(keys::musicOnOff, 1);
+        SoundManager& sm = spawn(); // reads the stored track on creation
+        // How a race starts its music: a stop, then the next song.
+        sm.gamePlayMusic(false);
+        sm.nextSong();
+        EXPECT_EQ(sm.musicNum, 0);
+        EXPECT_EQ(Prefs::get(keys::GP_Music), 0);
+        EXPECT_TRUE(playing(sm.gameplay_music, sm.gameplaySoundClip[0]));
+        runFor(kTrackSeconds[0] + 0.1);
+        EXPECT_TRUE(playing(sm.gameplay_music, sm.gameplaySoundClip[1])) << "the rotation goes on";
+        reset(sm);
+        eng::scene().destroy(sm.gameObject());
+        SoundManager::instance.reset();
+        frames(1);
+    }
 }
 
 TEST_F(SoundManagerTest, ListenerStateSwitchesTheManagersOwnListener) {

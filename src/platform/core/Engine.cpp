@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/audio/AudioSystem.h"
@@ -148,7 +149,7 @@ void Engine::frame(double realDelta) {
     scene_->flushDestroyed();
     if (!pendingLoad_.empty()) {
         const std::string name = std::exchange(pendingLoad_, {});
-        performLoad(name);
+        if (!performLoad(name)) tellLoadFailed(name);
     }
     runHooks(Hook::EndOfFrame);
     store_->flush();
@@ -199,6 +200,11 @@ bool Engine::performLoad(const std::string& requested) {
         lastLoadError_ = e.what();
         Log::error(std::string("scene \"") + name + "\" not loaded: " + e.what());
         return false;
+    } catch (const std::exception& e) {
+        // Whatever went wrong in the reading, the old scene stays and the game goes on.
+        lastLoadError_ = scenePath(name).string() + ": " + e.what();
+        Log::error(std::string("scene \"") + name + "\" not loaded: " + lastLoadError_);
+        return false;
     }
     lastLoadError_.clear();
     scene_->clearForLoad(name);
@@ -207,6 +213,14 @@ bool Engine::performLoad(const std::string& requested) {
     for (auto& tree : loaded.roots) scene_->adopt(std::move(tree));
     runHooks(Hook::SceneLoaded);
     return true;
+}
+
+void Engine::tellLoadFailed(const std::string& name) {
+    // The scene that asked is still there; whoever put up a loading screen takes it down again.
+    const std::vector<GameObject*> roots = scene_->roots();
+    const nlohmann::json args = nlohmann::json::array({name, lastLoadError_});
+    for (GameObject* root : roots)
+        if (root && root->alive()) root->broadcastMessage(kLoadFailedMessage, args);
 }
 
 void Engine::setApplicationPaused(bool paused) { scene_->applicationPause(paused); }

@@ -40,6 +40,7 @@ public:
         std::filesystem::path dataDir;      // empty: nothing is written to disk
         std::uint32_t seed = 0;             // 0: seeded from the clock
         bool headless = true;
+        bool debugKeys = false;             // developer shortcuts (a key that finishes a race)
     };
 
     explicit Engine(Config config);
@@ -65,8 +66,10 @@ public:
     // Runs one whole frame with `realDeltaSeconds` of real time passed.
     void frame(double realDeltaSeconds);
 
-    // Scenes load at the end of the frame; the old scene stays when the new one fails to read.
+    // Scenes load at the end of the frame; the old scene stays when the new one fails to read,
+    // and every component of it with the operation kLoadFailedMessage(scene, error) is told.
     void loadScene(std::string name);
+    static constexpr const char* kLoadFailedMessage = "OnSceneLoadFailed";
     // Loads at once (outside a frame): used by start-up and the driver. False, with the error kept,
     // when the scene file is missing or malformed.
     bool loadSceneNow(const std::string& name);
@@ -94,6 +97,7 @@ private:
     void runHooks(Hook when);
     void physicsSteps();
     bool performLoad(const std::string& name);
+    void tellLoadFailed(const std::string& name);
 
     Config config_;
     std::unique_ptr<Scheduler> scheduler_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -53,6 +54,8 @@ protected:
         resetRunWideState();
         eng::Engine::Config c;
         c.seed = 1;
+        c.debugKeys = debugKeys;
+        if (!assetDir.empty()) c.assetDir = assetDir;
         engine = std::make_unique<eng::Engine>(c);
         configure(*engine);
     }
@@ -110,6 +113,9 @@ protected:
 
     std::unique_ptr<eng::Engine> engine;
     bool playIntro = false; // the scene's start intro plays on load
+    // Engine options of the next fresh(): the developer keys, another asset folder.
+    bool debugKeys = false;
+    std::filesystem::path assetDir;
 
 private:
     double frame_;
