@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/input/Input.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/vehicle/VehicleCameraConfig.h"
 
 using eng::Quat;
@@ -503,7 +506,46 @@ bool Torvan_Camera_my::Occluding(const Vec3& targetFollow) {
 }
 
 void Torvan_Camera_my::OccludeRay(const Vec3& targetFollow) {
-    Vec3 point, normal;
-    if (occlusionHit(targetFollow, occlusionLayerMask, point, normal))
-        transform().setPosition(point + normal * 0.2f + Vec3(0.0f, 1.0f, 0.0f));
+    // A spring arm: a sphere swept from just above the car's roof to where the framing put the
+    // rig stops short of the first solid thing on `occlusionLayerMask` that is not the car, and
+    // the rig comes in to there. Pulling it to the hit point (and lifting it a metre, as a plain
+    // line test would) put it inside the road of a loop, under a ramp or inside the car itself.
+    // With nothing in the way the rig stays where the framing put it.
+    if (!playerCar) return;
+    const Vec3 anchor = targetFollow + playerCar->transform().up() * kArmLift;
+    const Vec3 rig = transform().position();
+    const Vec3 d = rig - anchor;
+    const float length = glm::length(d);
+    if (!(length > 1e-3f)) return;
+    const Vec3 dir = d / length;
+    eng::RaycastHit hit;
+    if (!eng::Engine::current().physics().sphereCast(anchor, kArmRadius, dir, &hit, length, occlusionLayerMask,
+                                                     eng::QueryTriggers::Ignore, playerRigid.get()))
+        return;
+    transform().setPosition(outsideCar(anchor + dir * std::max(0.0f, hit.distance)));
+}
+
+Vec3 Torvan_Camera_my::outsideCar(const Vec3& point) const {
+    // The arm can come in low past the car's tail (the road rising behind it in a loop or on a
+    // ramp); a point within the car's boxes goes up, along the car's own up, to above its body.
+    const eng::Transform& car = playerCar->transform();
+    Vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+    for (const eng::BoxCollider* box : playerCar->gameObject().getComponentsInChildren<eng::BoxCollider>()) {
+        if (box->isTrigger()) continue;
+        const Vec3 half = box->size() * 0.5f;
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vec3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f);
+            const Vec3 local = car.inverseTransformPoint(box->transform().transformPoint(box->center() + sign * half));
+            lo = glm::min(lo, local);
+            hi = glm::max(hi, local);
+        }
+    }
+    if (!(lo.x <= hi.x)) return point; // a car without boxes
+    lo -= Vec3(kArmRadius);
+    hi += Vec3(kArmRadius);
+    Vec3 local = car.inverseTransformPoint(point);
+    const bool inside = local.x > lo.x && local.x < hi.x && local.y > lo.y && local.y < hi.y && local.z > lo.z && local.z < hi.z;
+    if (!inside) return point;
+    local.y = hi.y;
+    return car.transformPoint(local);
 }

@@ -142,7 +142,12 @@ public:
     void TOP();
     virtual void ORBIT();
     bool Occluding(const eng::Vec3& targetFollow);
+    // Keeps the chase rig on the car's side of anything solid between them (a spring arm from
+    // kArmLift above the car's origin, a sphere of kArmRadius); the rig stays put when the way
+    // is clear.
     void OccludeRay(const eng::Vec3& targetFollow);
+    static constexpr float kArmLift = 1.6f;   // m along the car's up: above the roof of every car
+    static constexpr float kArmRadius = 0.3f; // m: room for the camera's near plane
     eng::Vec3 SmoothApproach(const eng::Vec3& pastPosition, const eng::Vec3& pastTargetPosition,
                              const eng::Vec3& targetPosition, float delta);
 
@@ -164,6 +169,9 @@ protected:
     // The line test of the occlusion checks: the nearest solid hit between the two points on
     // `layerMask` that is not part of the followed car.
     bool occlusionHit(const eng::Vec3& from, int layerMask, eng::Vec3& point, eng::Vec3& normal) const;
+    // The point, or, when it lies within the followed car's boxes (kArmRadius around), the point
+    // above them along the car's up.
+    eng::Vec3 outsideCar(const eng::Vec3& point) const;
     // Parents the rig to `mount` with zero local pose.
     void mountOn(eng::Transform& mount);
 

@@ -485,8 +485,9 @@ TEST_P(FollowCameraOcclusionTest, WallBehindTheCarPullsTheChaseViewInFrontOfIt) 
     run(0.2);
     const Vec3 rig = cam.transform().position();
     if (k.occludes) {
-        // Hit point on the wall's car side + 0.2 along its normal + 1 up.
-        EXPECT_NEAR(rig.z, -3.3f + 0.2f, 0.05f);
+        // Brought in on the car's side of the wall, the arm's sphere clear of its face.
+        EXPECT_GT(rig.z, -3.3f + Torvan_Camera_my::kArmRadius * 0.9f);
+        EXPECT_LT(rig.z, -3.3f + Torvan_Camera_my::kArmRadius * 2.0f);
         EXPECT_LT(glm::distance(rig, carPos()), free - 1.0f);
     } else {
         EXPECT_NEAR(glm::distance(rig, carPos()), free, 0.05f);
