@@ -1,6 +1,7 @@
 #include "vehicle/CarExtensions.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/SoundManager.h"
 #include "camera/CameraShake.h"
@@ -10,6 +11,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Image.h"
 #include "platform/vehicle/VehicleController.h"
@@ -89,6 +91,7 @@ void CarExtensions::onEnable() { attach(); }
 void CarExtensions::start() { attach(); }
 
 void CarExtensions::onDisable() {
+    giveGripBack();
     if (eng::VehicleController* v = vehicle_.get()) {
         v->removeStepExtension(this);
         if (tookEngineSounds_) v->autoEngineSounds = true;
@@ -144,6 +147,7 @@ void CarExtensions::afterStep(eng::VehicleController& v) {
     if (!v.highway) rotationDamping(v);
     soundSwitch(v, soundOn);
     nitroStep(v, soundOn);
+    offTheBarrier(v);
     orientationStep(v);
     landingShake(v);
     overspeedGuard(v);
@@ -198,6 +202,70 @@ void CarExtensions::nitroStep(eng::VehicleController& v, bool soundOn) {
     }
     if (GameManager* gm = raceController())
         if (eng::Image* gauge = gm->nitroFiller.get()) gauge->setFillAmount(std::clamp(v.nitro / 100.0f, 0.0f, 1.0f));
+}
+
+bool CarExtensions::standsOnBarrier(const eng::VehicleWheel& wheel, const eng::Vec3& up) {
+    // Asked afresh at the contact: the wheel's own hit names a collider only for the step it was
+    // found in.
+    eng::RaycastHit hit;
+    const eng::Vec3 above = wheel.groundHit().point + up * 0.2f;
+    return eng::Physics::raycast(above, -up, hit, 0.4f) && hit.gameObject() && hit.gameObject()->compareTag(kBarrierTag);
+}
+
+void CarExtensions::offTheBarrier(eng::VehicleController& v) {
+    // The barrier is no road. Its tyres find no grip on it, and a car on the barrier or on its
+    // side against it (tyres on a ground far off the car's floor) is righted by the orientation
+    // assist, as a stunt zone's request would, so that it slides off or falls instead of riding
+    // along held by its grip and the downforce. A side wheelie leans on purpose.
+    const eng::Vec3 up = v.transform().up();
+    const float sideContact = std::cos(glm::radians(kSideContactDegrees));
+    const GameManager* gm = raceController();
+    const bool leaning = v.highway || (gm && gm->allowSideWheelie);
+    bool off = false;
+    const auto wheels = v.allWheels();
+    for (std::size_t i = 0; i < wheels.size(); ++i) {
+        eng::VehicleWheel* w = wheels[i];
+        if (!w) continue;
+        const bool noRoad = !leaning && w->isGrounded() &&
+                            (glm::dot(w->groundHit().normal, up) < sideContact || standsOnBarrier(*w, up));
+        if (noRoad && !gripTaken_[i]) {
+            savedGrip_[i] = w->grip;
+            w->grip = 0.0f;
+            gripTaken_[i] = true;
+        } else if (!noRoad && gripTaken_[i]) {
+            w->grip = savedGrip_[i];
+            gripTaken_[i] = false;
+        }
+        off = off || noRoad;
+    }
+    // Nor does the downforce press the car onto it.
+    if (off && !downforceTaken_) {
+        savedDownforce_ = v.downforce;
+        v.downforce = 0.0f;
+        downforceTaken_ = true;
+    } else if (!off && downforceTaken_) {
+        v.downforce = savedDownforce_;
+        downforceTaken_ = false;
+    }
+    if (!off || setCarOrientation) return;
+    // Upright on the car's heading, keeping its climb.
+    const eng::Vec3 f = v.transform().forward();
+    const float yaw = glm::degrees(std::atan2(f.x, f.z));
+    const float pitch = -glm::degrees(std::asin(std::clamp(f.y, -1.0f, 1.0f)));
+    targetedRotation = eng::Vec3(pitch, yaw, 0.0f);
+    setCarOrientation = true;
+}
+
+void CarExtensions::giveGripBack() {
+    eng::VehicleController* v = vehicle_.get();
+    if (!v) return;
+    const auto wheels = v->allWheels();
+    for (std::size_t i = 0; i < wheels.size(); ++i) {
+        if (gripTaken_[i] && wheels[i]) wheels[i]->grip = savedGrip_[i];
+        gripTaken_[i] = false;
+    }
+    if (downforceTaken_) v->downforce = savedDownforce_;
+    downforceTaken_ = false;
 }
 
 void CarExtensions::orientationStep(eng::VehicleController& v) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <functional>
 
 #include "platform/core/Component.h"
@@ -15,7 +16,8 @@ class VehicleWheel;
 
 // The game's additions to a car's physics step (a component beside the VehicleController on
 // every drivable car): airborne damping, the sound switch, nitro caps and gauge, the orientation
-// assist of stunt zones, the landing shake, the overspeed guard, wheelies and skid suppression.
+// assist of stunt zones (which also rights a car riding the side barrier), the landing shake, the
+// overspeed guard, wheelies and skid suppression.
 //
 // The additions belong to the race scene: without a GameManager the car is the package's alone
 // (the free-drive world sets its own top speeds). Everything but the skid marks acts only on the
@@ -42,6 +44,11 @@ public:
     // Orientation assist: share of the gap closed per second, and the hold before release.
     static constexpr float kOrientationRate = 3.0f;
     static constexpr double kOrientationRelease = 0.5;
+    // Off the barrier: a wheel whose ground is more than this many degrees off the car's floor
+    // means the car lies on its side; colliders tagged kBarrierTag are never a road
+    // and its tyres find no grip there.
+    static constexpr float kSideContactDegrees = 40.0f;
+    static constexpr const char* kBarrierTag = "Barrier";
     // Back wheelie: degrees per second it rises, and the throttle that starts it.
     static constexpr float kBackWheelieRate = 30.0f;
     static constexpr float kBackWheelieThrottle = 0.2f;
@@ -94,6 +101,9 @@ private:
     void rotationDamping(eng::VehicleController& v);
     void soundSwitch(eng::VehicleController& v, bool soundOn);
     void nitroStep(eng::VehicleController& v, bool soundOn);
+    static bool standsOnBarrier(const eng::VehicleWheel& wheel, const eng::Vec3& up);
+    void offTheBarrier(eng::VehicleController& v);
+    void giveGripBack();
     void orientationStep(eng::VehicleController& v);
     void orientationAssist(eng::VehicleController& v);
     void landingShake(eng::VehicleController& v);
@@ -106,4 +116,9 @@ private:
     eng::Ref<eng::VehicleController> vehicle_;
     bool tookEngineSounds_ = false; // autoEngineSounds was switched off by this component
     eng::RoutineId releaseId_{};
+    // The grip of the wheels standing on the barrier, given back when they leave it.
+    std::array<float, 4> savedGrip_{};
+    std::array<bool, 4> gripTaken_{};
+    float savedDownforce_ = 0.0f;
+    bool downforceTaken_ = false;
 };

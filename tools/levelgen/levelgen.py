@@ -866,8 +866,9 @@ def track_prefabs(files):
         rx = 0.5 - RAIL_WIDTH / (2.0 * ROAD_WIDTH)
         ry = 0.5 + RAIL_HEIGHT / (2.0 * ROAD_THICKNESS)
         rail_scale = (RAIL_WIDTH / ROAD_WIDTH, RAIL_HEIGHT / ROAD_THICKNESS, 1.0)
-        rail_kids = [visual("RailL", mesh("box"), m["rail"], (-rx, ry, 0), rail_scale, extra=[box_collider()]),
-                     visual("RailR", mesh("box"), m["rail"], (rx, ry, 0), rail_scale, extra=[box_collider()])]
+        # Guard rails and barriers carry the tag "Barrier": the cars' extensions know them for no road.
+        rail_kids = [dict(visual("RailL", mesh("box"), m["rail"], (-rx, ry, 0), rail_scale, extra=[box_collider()]), tag="Barrier"),
+                     dict(visual("RailR", mesh("box"), m["rail"], (rx, ry, 0), rail_scale, extra=[box_collider()]), tag="Barrier")]
 
         def road(name, kids):
             prefab(base + name, {"name": name, "components": [
@@ -890,7 +891,7 @@ def track_prefabs(files):
             {"type": "MeshRenderer", "fields": {"materials": [m["loop"]]}},
             {"type": "MeshCollider", "fields": {"mesh": "loop", "size": [1, 1, 1], "radius": 1,
                                                 "segments": LOOP_SEGMENTS}}]}, files)
-        prefab(base + "GuardRail", {"name": "GuardRail", "components": [
+        prefab(base + "GuardRail", {"name": "GuardRail", "tag": "Barrier", "components": [
             {"type": "MeshFilter", "fields": {"mesh": mesh("box")}},
             {"type": "MeshRenderer", "fields": {"materials": [m["rail"]]}},
             box_collider()]}, files)
@@ -898,7 +899,7 @@ def track_prefabs(files):
             {"type": "MeshFilter", "fields": {"mesh": mesh("cylinder", radius=0.5, height=1, segments=12)}},
             {"type": "MeshRenderer", "fields": {"materials": [m["pillar"]]}},
             {"type": "MeshCollider", "fields": {"mesh": "cylinder", "radius": 0.5, "height": 1, "segments": 12}}]}, files)
-        prefab(base + "Barrier", {"name": "Barrier", "components": [
+        prefab(base + "Barrier", {"name": "Barrier", "tag": "Barrier", "components": [
             {"type": "MeshFilter", "fields": {"mesh": mesh("box")}},
             {"type": "MeshRenderer", "fields": {"materials": [m["barrier"]]}},
             box_collider()]}, files)
