@@ -525,24 +525,29 @@ void Torvan_Camera_my::OccludeRay(const Vec3& targetFollow) {
     transform().setPosition(outsideCar(anchor + dir * std::max(0.0f, hit.distance)));
 }
 
-Vec3 Torvan_Camera_my::outsideCar(const Vec3& point) const {
+Vec3 Torvan_Camera_my::outsideCar(const Vec3& point) {
     // The arm can come in low past the car's tail (the road rising behind it in a loop or on a
     // ramp); a point within the car's boxes goes up, along the car's own up, to above its body.
     const eng::Transform& car = playerCar->transform();
-    Vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
-    for (const eng::BoxCollider* box : playerCar->gameObject().getComponentsInChildren<eng::BoxCollider>()) {
-        if (box->isTrigger()) continue;
-        const Vec3 half = box->size() * 0.5f;
-        for (int corner = 0; corner < 8; ++corner) {
-            const Vec3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f);
-            const Vec3 local = car.inverseTransformPoint(box->transform().transformPoint(box->center() + sign * half));
-            lo = glm::min(lo, local);
-            hi = glm::max(hi, local);
+    if (carBoxesOf_ != playerCar->gameObject().instanceId()) {
+        // The car's boxes in its own frame, once per car (the shape does not change while driving).
+        carBoxesOf_ = playerCar->gameObject().instanceId();
+        carLo_ = Vec3(std::numeric_limits<float>::max());
+        carHi_ = Vec3(std::numeric_limits<float>::lowest());
+        for (const eng::BoxCollider* box : playerCar->gameObject().getComponentsInChildren<eng::BoxCollider>()) {
+            if (box->isTrigger()) continue;
+            const Vec3 half = box->size() * 0.5f;
+            for (int corner = 0; corner < 8; ++corner) {
+                const Vec3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f);
+                const Vec3 local = car.inverseTransformPoint(box->transform().transformPoint(box->center() + sign * half));
+                carLo_ = glm::min(carLo_, local);
+                carHi_ = glm::max(carHi_, local);
+            }
         }
     }
-    if (!(lo.x <= hi.x)) return point; // a car without boxes
-    lo -= Vec3(kArmRadius);
-    hi += Vec3(kArmRadius);
+    if (!(carLo_.x <= carHi_.x)) return point; // a car without boxes
+    const Vec3 lo = carLo_ - Vec3(kArmRadius);
+    const Vec3 hi = carHi_ + Vec3(kArmRadius);
     Vec3 local = car.inverseTransformPoint(point);
     const bool inside = local.x > lo.x && local.x < hi.x && local.y > lo.y && local.y < hi.y && local.z > lo.z && local.z < hi.z;
     if (!inside) return point;

@@ -171,11 +171,14 @@ protected:
     bool occlusionHit(const eng::Vec3& from, int layerMask, eng::Vec3& point, eng::Vec3& normal) const;
     // The point, or, when it lies within the followed car's boxes (kArmRadius around), the point
     // above them along the car's up.
-    eng::Vec3 outsideCar(const eng::Vec3& point) const;
+    eng::Vec3 outsideCar(const eng::Vec3& point);
     // Parents the rig to `mount` with zero local pose.
     void mountOn(eng::Transform& mount);
 
 private:
     int collisionListener_ = 0;
+    // The followed car's boxes in its own frame (outsideCar), and whose they are.
+    std::uint64_t carBoxesOf_ = 0;
+    eng::Vec3 carLo_{0.0f}, carHi_{0.0f};
     mutable std::vector<eng::RaycastHit> occlusionHits_; // kept between frames: no allocation per test
 };
