@@ -7,7 +7,6 @@
 #include "state/Prefs.h"
 
 using state::Prefs;
-namespace keys = state::keys;
 
 eng::Ref<ObjectPool> ObjectPool::instance;
 
@@ -47,8 +46,10 @@ const std::vector<eng::Ref<eng::GameObject>>* ObjectPool::record(int mode) const
 
 void ObjectPool::StartFtn() {
     pooledObjects.clear();
-    const int mode = Prefs::get(keys::ModeIs);
-    objCounter = Prefs::starterMode(mode);
+    // The race being played: a stored mode or level out of range plays the first valid one.
+    const Prefs::RaceChoice race = Prefs::raceChoice();
+    const int mode = race.mode;
+    objCounter = race.level;
     const auto* templates = record(mode);
     if (!templates && mode >= 1 && mode <= 4)
         eng::Log::error("ObjectPool on \"" + gameObject().path() + "\": mode " + std::to_string(mode) + " has no level record " +
@@ -65,7 +66,7 @@ void ObjectPool::StartFtn() {
 }
 
 eng::GameObject* ObjectPool::GetObject(int number) const {
-    const int mode = Prefs::get(keys::ModeIs);
+    const int mode = Prefs::raceChoice().mode;
     if (mode < 1 || mode > 4) return nullptr;
     if (number < 0 || number >= static_cast<int>(pooledObjects.size())) {
         eng::Log::error("ObjectPool: object " + std::to_string(number) + " is outside the pool of " +
