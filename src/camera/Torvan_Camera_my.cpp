@@ -510,7 +510,7 @@ void Torvan_Camera_my::OccludeRay(const Vec3& targetFollow) {
     // rig stops short of the first solid thing on `occlusionLayerMask` that is not the car, and
     // the rig comes in to there. Pulling it to the hit point (and lifting it a metre, as a plain
     // line test would) put it inside the road of a loop, under a ramp or inside the car itself.
-    // With nothing in the way the rig stays where the framing put it.
+    // With nothing in the way, the car's body included, the rig stays where the framing put it.
     if (!playerCar) return;
     const Vec3 anchor = targetFollow + playerCar->transform().up() * kArmLift;
     const Vec3 rig = transform().position();
@@ -519,10 +519,13 @@ void Torvan_Camera_my::OccludeRay(const Vec3& targetFollow) {
     if (!(length > 1e-3f)) return;
     const Vec3 dir = d / length;
     eng::RaycastHit hit;
-    if (!eng::Engine::current().physics().sphereCast(anchor, kArmRadius, dir, &hit, length, occlusionLayerMask,
-                                                     eng::QueryTriggers::Ignore, playerRigid.get()))
-        return;
-    transform().setPosition(outsideCar(anchor + dir * std::max(0.0f, hit.distance)));
+    Vec3 to = rig;
+    if (eng::Engine::current().physics().sphereCast(anchor, kArmRadius, dir, &hit, length, occlusionLayerMask,
+                                                    eng::QueryTriggers::Ignore, playerRigid.get()))
+        to = anchor + dir * std::max(0.0f, hit.distance);
+    // Nor does the rig pass through the car itself (swinging round it, or pulled in low).
+    to = outsideCar(to);
+    if (to != rig) transform().setPosition(to);
 }
 
 Vec3 Torvan_Camera_my::outsideCar(const Vec3& point) {

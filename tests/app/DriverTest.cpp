@@ -171,9 +171,14 @@ TEST_F(DriverTest, WrongFlagsAreRefusedWithTheReason) {
 }
 
 TEST_F(DriverTest, TheFirstRaceOfARunPlaysTheStartRaceSound) {
-    DriverRun r = run({{{"cmd", "load"}, {"scene", "Levels"}}, {{"cmd", "sounds"}}}, "--assets '" SKYRAMP_SOURCE_ASSETS "'");
-    ASSERT_EQ(r.answers.size(), 2u) << r.errors;
-    const json playing = r.answers[1]["playing"];
+    // The intro skipped at once: the countdown starts as early as it can.
+    DriverRun r = run({{{"cmd", "load"}, {"scene", "Levels"}},
+                       {{"cmd", "press"}, {"button", "GameManager.skipStartAnim"}},
+                       {{"cmd", "run"}, {"frames", 2}},
+                       {{"cmd", "sounds"}}},
+                      "--assets '" SKYRAMP_SOURCE_ASSETS "'");
+    ASSERT_EQ(r.answers.size(), 4u) << r.errors;
+    const json playing = r.answers[3]["playing"];
     EXPECT_NE(std::find(playing.begin(), playing.end(), json{{"clip", "StartRace"}, {"source", "SoundManager/OtherSounds"}}),
               playing.end())
         << playing.dump();

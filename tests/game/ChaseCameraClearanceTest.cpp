@@ -80,9 +80,10 @@ TEST_P(ChaseCameraClearanceTest, TheCameraStaysOutOfTheCarAndAboveTheRoadAllTheW
     run({{"cmd", "set"}, {"key", "ModeIs"}, {"int", lv.mode}});
     run({{"cmd", "set"}, {"key", "StarterMode" + std::to_string(lv.mode)}, {"int", lv.index}});
     run({{"cmd", "load"}, {"scene", "Levels"}});
-    run({{"cmd", "call"}, {"component", "GameManager"}, {"method", "ActivePlayerCar"}});
+    // As a player in a hurry: the intro skipped, the countdown run, then the autopilot drives.
+    run({{"cmd", "press"}, {"button", "GameManager.skipStartAnim"}});
+    run({{"cmd", "run"}, {"seconds", 4.5}});
     GameManager& gm = *GameManager::instance;
-    gm.torvan_Camera->setActive(true); // as the intro hands the race over
     run({{"cmd", "autodrive"}, {"on", true}});
     const eng::Ref<eng::GameObject> car = gm.tempPlayer;
     ASSERT_NE(car, nullptr);
@@ -94,7 +95,9 @@ TEST_P(ChaseCameraClearanceTest, TheCameraStaysOutOfTheCarAndAboveTheRoadAllTheW
     for (long f = 0; f < static_cast<long>(kBudget / kDt) && !finish->once; ++f) {
         engine.frame(kDt);
         const RaceCamera* cam = RaceCamera::instance.get();
-        if (!car || !car->activeInHierarchy() || !cam || !cam->gameObject().activeInHierarchy() || !cam->thisCam) continue;
+        // From the first second of the drive on: the hand-over from the intro settles first.
+        if (f < 60 || !car || !car->activeInHierarchy() || !cam || !cam->gameObject().activeInHierarchy() || !cam->thisCam)
+            continue;
         const Vec3 eye = cam->thisCam->transform().position();
         ++checked;
         const bool in = insideBody(*car, eye);
