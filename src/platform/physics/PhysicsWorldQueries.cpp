@@ -1,0 +1,246 @@
+// The world's queries: ray tests, sphere sweeps and overlaps, filtered by layer and trigger rules.
+#include "platform/physics/PhysicsWorld.h"
+
+#include <algorithm>
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include "platform/core/GameObject.h"
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace eng {
+
+namespace {
+
+constexpr float kMaxRayLength = 1.0e5f;
+
+int layerBit(int layer) { return static_cast<int>(1u << (static_cast<unsigned>(layer) & 31u)); }
+
+} // namespace
+
+bool PhysicsWorld::queryAccepts(const btCollisionObject* o, int layerMask, bool triggers, const btCollisionObject* ignore) const {
+    if (o == ignore) return false;
+    const PhysicsHandle* h = handleOf(o);
+    if (!h) return true;
+    if (h->body) return true; // each child is checked when hit
+    if (!triggers && h->collider->isTrigger_) return false;
+    return (layerMask & layerBit(h->collider->gameObject().layer())) != 0;
+}
+
+namespace {
+
+// Which collider of a hit object was hit, and whether the query wants it.
+Collider* acceptedCollider(const PhysicsWorld& w, const btCollisionObject* o, const btCollisionWorld::LocalShapeInfo* info,
+                           int layerMask, Collider*& out) {
+    out = w.colliderOf(o, info ? info->m_triangleIndex : -1);
+    if (out && w.rigidbodyOf(o) && !(layerMask & layerBit(out->gameObject().layer()))) out = nullptr;
+    return out;
+}
+
+// What a query lets through: its layer mask, whether triggers count, and a body to leave out.
+struct QueryFilter {
+    const PhysicsWorld& world;
+    int mask;
+    bool triggers;
+    const btCollisionObject* ignore;
+    bool (PhysicsWorld::*accepts)(const btCollisionObject*, int, bool, const btCollisionObject*) const;
+    bool admits(btBroadphaseProxy* proxy) const {
+        return (world.*accepts)(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers, ignore);
+    }
+};
+
+struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
+    ClosestRay(const btVector3& from, const btVector3& to, QueryFilter f) : ClosestRayResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.admits(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        Collider* c = nullptr;
+        const bool ours = filter.world.colliderOf(r.m_collisionObject) != nullptr;
+        if (ours && !acceptedCollider(filter.world, r.m_collisionObject, r.m_localShapeInfo, filter.mask, c))
+            return m_closestHitFraction;
+        hit = c;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+    QueryFilter filter;
+    Collider* hit = nullptr;
+};
+
+} // namespace
+
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance, int layerMask,
+                           QueryTriggers triggers, const Rigidbody* ignore) {
+    flushChanges();
+    const float len = glm::length(direction);
+    if (!(len > 0.0f) || !(maxDistance > 0.0f)) return false;
+    const Vec3 dir = direction / len;
+    const float dist = std::min(maxDistance, kMaxRayLength);
+    const btVector3 from = toBt(origin), to = toBt(origin + dir * dist);
+    ClosestRay cb(from, to, QueryFilter{*this, layerMask, triggers == QueryTriggers::Collide,
+                                        ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr, &PhysicsWorld::queryAccepts});
+    // Bullet's default ray against convex shapes misses along long thin boxes (road pieces); the
+    // convex-cast test finds those but can miss huge ones (fail volumes): try one, then the other.
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    world_->rayTest(from, to, cb);
+    if (!cb.hasHit()) {
+        cb.m_flags &= ~static_cast<unsigned>(btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest);
+        cb.m_closestHitFraction = 1.0f;
+        world_->rayTest(from, to, cb);
+    }
+    if (!cb.hasHit()) return false;
+    if (hit) {
+        hit->point = toVec3(cb.m_hitPointWorld);
+        const Vec3 n = toVec3(cb.m_hitNormalWorld);
+        hit->normal = glm::length(n) > 0 ? glm::normalize(n) : n;
+        hit->distance = cb.m_closestHitFraction * dist;
+        hit->collider = cb.hit;
+        hit->rigidbody = rigidbodyOf(cb.m_collisionObject);
+    }
+    return true;
+}
+
+namespace {
+
+struct AllRay : btCollisionWorld::RayResultCallback {
+    AllRay(QueryFilter f, std::vector<PhysicsWorld::RayHit>& out) : filter(f), hits(out) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.admits(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        Collider* c = nullptr;
+        if (!acceptedCollider(filter.world, r.m_collisionObject, r.m_localShapeInfo, filter.mask, c)) return m_closestHitFraction;
+        m_collisionObject = r.m_collisionObject;
+        const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        hits.push_back({c, r.m_collisionObject, r.m_hitFraction, toVec3(n)});
+        return m_closestHitFraction; // keep going: every hit
+    }
+    QueryFilter filter;
+    std::vector<PhysicsWorld::RayHit>& hits;
+};
+
+} // namespace
+
+std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask,
+                                                 QueryTriggers triggers, const Rigidbody* ignore) {
+    std::vector<RaycastHit> out;
+    raycastAll(origin, direction, maxDistance, out, layerMask, triggers, ignore);
+    return out;
+}
+
+void PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::vector<RaycastHit>& out,
+                              int layerMask, QueryTriggers triggers, const Rigidbody* ignore) {
+    flushChanges();
+    out.clear();
+    const float len = glm::length(direction);
+    if (!(len > 0.0f) || !(maxDistance > 0.0f)) return;
+    const Vec3 dir = direction / len;
+    const float dist = std::min(maxDistance, kMaxRayLength);
+    rayScratch_.clear();
+    AllRay cb(QueryFilter{*this, layerMask, triggers == QueryTriggers::Collide,
+                          ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr, &PhysicsWorld::queryAccepts},
+              rayScratch_);
+    // Both ray tests (see raycast); a collider found by both counts once, at the convex-cast hit.
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    world_->rayTest(toBt(origin), toBt(origin + dir * dist), cb);
+    const std::size_t firstPass = rayScratch_.size();
+    cb.m_flags &= ~static_cast<unsigned>(btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest);
+    world_->rayTest(toBt(origin), toBt(origin + dir * dist), cb);
+    for (std::size_t i = firstPass; i < rayScratch_.size(); ++i)
+        for (std::size_t j = 0; j < firstPass; ++j)
+            if (rayScratch_[j].collider == rayScratch_[i].collider) { rayScratch_[i].collider = nullptr; break; }
+    for (const RayHit& h : rayScratch_) {
+        if (!h.collider) continue;
+        RaycastHit r;
+        r.distance = h.fraction * dist;
+        r.point = origin + dir * r.distance;
+        r.normal = glm::length(h.normal) > 0 ? glm::normalize(h.normal) : h.normal;
+        r.collider = h.collider;
+        r.rigidbody = rigidbodyOf(h.object);
+        // Nearest first, equal distances in the order found (an insertion sort: a ray meets few).
+        auto at = out.end();
+        while (at != out.begin() && (at - 1)->distance > r.distance) --at;
+        out.insert(at, r);
+    }
+}
+
+namespace {
+
+struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
+    ClosestSweep(const btVector3& from, const btVector3& to, QueryFilter f) : ClosestConvexResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.admits(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        Collider* c = nullptr;
+        const bool ours = filter.world.colliderOf(r.m_hitCollisionObject) != nullptr;
+        if (ours && !acceptedCollider(filter.world, r.m_hitCollisionObject, r.m_localShapeInfo, filter.mask, c))
+            return m_closestHitFraction;
+        hit = c;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+    QueryFilter filter;
+    Collider* hit = nullptr;
+};
+
+} // namespace
+
+bool PhysicsWorld::sphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit* hit, float maxDistance,
+                              int layerMask, QueryTriggers triggers, const Rigidbody* ignore) {
+    flushChanges();
+    const float len = glm::length(direction);
+    if (!(len > 0.0f) || !(maxDistance > 0.0f) || !(radius > 0.0f)) return false;
+    const Vec3 dir = direction / len;
+    const float dist = std::min(maxDistance, kMaxRayLength);
+    const btVector3 from = toBt(origin), to = toBt(origin + dir * dist);
+    btSphereShape sphere(radius);
+    ClosestSweep cb(from, to, QueryFilter{*this, layerMask, triggers == QueryTriggers::Collide,
+                                        ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr, &PhysicsWorld::queryAccepts});
+    world_->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to), cb);
+    if (!cb.hasHit()) return false;
+    if (hit) {
+        hit->point = toVec3(cb.m_hitPointWorld);
+        const Vec3 n = toVec3(cb.m_hitNormalWorld);
+        hit->normal = glm::length(n) > 0 ? glm::normalize(n) : n;
+        hit->distance = cb.m_closestHitFraction * dist;
+        hit->collider = cb.hit;
+        hit->rigidbody = rigidbodyOf(cb.m_hitCollisionObject);
+    }
+    return true;
+}
+
+std::vector<Collider*> PhysicsWorld::overlapSphere(const Vec3& center, float radius, int layerMask, QueryTriggers triggers) {
+    flushChanges();
+    std::vector<Collider*> out;
+    if (!(radius > 0.0f)) return out;
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center)));
+    struct Touch : btCollisionWorld::ContactResultCallback {
+        Touch(const PhysicsWorld& w, const btCollisionObject* probe, int mask, bool triggers)
+            : world(w), probe(probe), mask(mask), triggers(triggers) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            return world.queryAccepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers, probe);
+        }
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                                 const btCollisionObjectWrapper* w1, int, int i1) override {
+            if (cp.getDistance() > 0) return 0;
+            const bool first = w0->getCollisionObject() == probe;
+            const btCollisionObject* other = first ? w1->getCollisionObject() : w0->getCollisionObject();
+            btCollisionWorld::LocalShapeInfo info{-1, first ? i1 : i0};
+            Collider* c = nullptr;
+            if (acceptedCollider(world, other, &info, mask, c)) found.push_back(c);
+            return 0;
+        }
+        const PhysicsWorld& world;
+        const btCollisionObject* probe;
+        int mask;
+        bool triggers;
+        std::vector<Collider*> found;
+    } cb(*this, &probe, layerMask, triggers == QueryTriggers::Collide);
+    world_->contactTest(&probe, cb);
+    out = std::move(cb.found);
+    std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) { return a->instanceId() < b->instanceId(); });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+} // namespace eng
