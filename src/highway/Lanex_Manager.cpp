@@ -1,20 +1,29 @@
 #include "highway/Lanex_Manager.h"
 
 #include <string>
+#include <vector>
 
 #include "ads/myAdsManager.h"
 #include "audio/SoundManager.h"
+#include "camera/AnimatorControllerForRotation.h"
+#include "camera/animationEventCaller.h"
+#include "platform/anim/Animation.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/highway/HighwayChoice.h"
 #include "platform/highway/HighwayDashboard.h"
 #include "platform/highway/HighwayGameFlow.h"
 #include "platform/highway/HighwayPlayer.h"
+#include "platform/highway/HighwayRotateButton.h"
+#include "platform/input/Input.h"
 #include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/util/Format.h"
+#include "platform/vehicle/VehicleWheel.h"
 #include "platform/vehicle/VehicleSettings.h"
 #include "race/GameManager.h"
 #include "state/Prefs.h"
@@ -75,6 +84,29 @@ eng::VehicleController* playerCar() {
     eng::HighwayPlayer* p = eng::HighwayPlayer::instance.get();
     return p ? p->vehicle.get() : nullptr;
 }
+
+// Makes the car the rotating vehicle: its visible body (every child with meshes and no wheel)
+// moves under a pivot at the body's middle, which carries the roll clip, so the roll turns the
+// body while the physics body and the wheels' rays stay on the road.
+void rigForRoll(eng::GameObject& car) {
+    if (car.transform().find(Lanex_Manager::kRollPivot)) return;
+    eng::GameObject& pivot = eng::Engine::current().scene().createObject(Lanex_Manager::kRollPivot, &car.transform());
+    pivot.transform().setLocalPosition({0.0f, Lanex_Manager::kRollHeight, 0.0f});
+    pivot.setTag(AnimatorControllerForRotation::kRotatingTag);
+    std::vector<eng::Transform*> body;
+    for (eng::Transform* t : car.transform().children()) {
+        const eng::GameObject& g = t->gameObject();
+        if (&g != &pivot && g.getComponentInChildren<eng::MeshRenderer>(true) && !g.getComponentInChildren<eng::VehicleWheel>(true))
+            body.push_back(t);
+    }
+    for (eng::Transform* t : body) t->setParent(&pivot.transform(), true);
+    auto* anim = pivot.addComponent<eng::Animation>();
+    anim->playAutomatically = false;
+    if (auto* clip = eng::Engine::current().resources().load<eng::AnimationClip>(Lanex_Manager::kRollClipPath))
+        anim->addClip(*clip, AnimatorControllerForRotation::kRollClip);
+    else eng::Log::error(std::string("Lanex_Manager: the roll clip \"") + Lanex_Manager::kRollClipPath + "\" did not load; the car cannot roll");
+    pivot.addComponent<animationEventCaller>(); // the clip's end puts the wheels back to turning
+}
 } // namespace
 
 const char* Lanex_Manager::skyFor(int scenery) {
@@ -99,6 +131,7 @@ void Lanex_Manager::awake() {
         eng::VehicleController* car = gm ? gm->getPlayerCar() : nullptr;
         if (car && !car->gameObject().getComponent<PickUpCollision>())
             if (auto* p = car->gameObject().addComponent<PickUpCollision>()) p->NitroClipEnd = clip;
+        if (car) rigForRoll(car->gameObject());
         return car;
     };
     // The highway has its own camera and HUD: the race's rig and panel stay off for the run.
@@ -152,9 +185,26 @@ void Lanex_Manager::start() {
         });
     eng::HighwayDashboard::coinsSource = [] { return coins; };
     eng::HighwayDashboard::destroyedSource = [] { return OnCollision::destroy; };
+    // The package's rotate button rolls the rotating vehicle (the player's car, rigged at spawn).
+    eng::HighwayRotateButton::onRotate = [] {
+        if (AnimatorControllerForRotation* r = AnimatorControllerForRotation::Instance()) r->RotatingRikshaw();
+    };
+}
+
+void Lanex_Manager::update() {
+    // Escape (or a controller's Start) pauses and resumes like the II button; while paused a
+    // controller's B resumes too, as Back closes an open panel.
+    const bool escape = eng::Input::getKeyDown("Escape");
+    if (PausePanel && PausePanel->activeSelf()) {
+        if (escape || eng::Input::getKeyDown("PadB")) OnResume();
+    } else if (escape && !isOver && GamePlayPanel && GamePlayPanel->activeSelf() &&
+               !(LoadingPanel && LoadingPanel->activeInHierarchy())) {
+        OnPause();
+    }
 }
 
 void Lanex_Manager::onDestroy() {
+    eng::HighwayRotateButton::onRotate = nullptr;
     if (eng::HighwayGameFlow* flow = eng::HighwayGameFlow::instance.get()) {
         flow->removeListener(startedListener_);
         flow->removeListener(overListener_);

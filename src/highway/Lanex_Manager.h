@@ -32,9 +32,14 @@ public:
     // Sky materials by scenery index.
     static const char* skyFor(int scenery);
     static constexpr double kLeaveDelay = 0.5;
+    // The rotating vehicle: the pivot made on the player's car and the roll it plays.
+    static constexpr const char* kRollPivot = "RollPivot";
+    static constexpr const char* kRollClipPath = "Anim/Highway/RollLeft";
+    static constexpr float kRollHeight = 0.55f; // m above the car's origin, about the body's middle
 
     void awake() override;
     void start() override;
+    void update() override;
     void onDestroy() override;
 
     void playMusic(bool isPlayMusic);

@@ -77,9 +77,9 @@ constexpr double kCompletionWait = 15.0;  // s after the crossing for the outcom
 constexpr int kCars = 17;                 // the car catalogue; the levels take turns with them
 constexpr double kIntroLimit = 30.0;      // s: every intro starts the countdown well before this
 constexpr double kTourAllowance = 20.0;   // s of frames for a slow-motion tour (game time barely moves)
-// The stunt and boost zones a track carries, by component.
+// The stunt and boost zones and the climb sections a track carries, by component.
 constexpr const char* kZoneKinds[] = {"performStunt", "CinematicStunt", "setInAirDrag", "TorvanLoopStunt",
-                                      "AutoNitroSpeed", "NitroCheck"};
+                                      "AutoNitroSpeed", "NitroCheck", "handleClimb"};
 
 struct Level {
     int mode;

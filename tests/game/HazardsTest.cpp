@@ -1,7 +1,9 @@
 // The track pieces that react to the car outside the highway's own rules: the climb section's
 // gravity cycle in real time, the plane movers, the one-shot removers and the level-mode object
-// pool.
+// pool; and the climb sections and planes the race tracks carry.
 #include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
@@ -9,6 +11,8 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/store/KeyValueStore.h"
+#include "game/support/RaceSceneFixture.h"
+#include "platform/anim/Animator.h"
 #include "support/EngineFixture.h"
 #include "vehicle/EdgePlaneControl.h"
 #include "vehicle/ObjectPool.h"
@@ -103,4 +107,40 @@ TEST_F(Hazards, TheObjectPoolCopiesTheChosenLevelsObjectsInOrderAndAnswersInLeve
     EXPECT_EQ(pool->GetObject(0), nullptr);
 }
 
+// A level with two climb sections and planes (its theme has open sky), as the race builds it.
+class TrackHazards : public racetest::RaceSceneFixture {};
+
+TEST_F(TrackHazards, AClimbSectionTurnsGravitySquareToItsSlopeAndItsTowerStandsBesideTheRoad) {
+    race(1, 7);
+    frames(2);
+    const auto climbs = engine->scene().findObjectsOfType<handleClimb>();
+    ASSERT_EQ(climbs.size(), 2u);
+    for (handleClimb* c : climbs) {
+        const eng::Transform& gate = c->transform();
+        const eng::Vec3 g = c->newGravityDirection;
+        EXPECT_NEAR(glm::length(g), 9.8f, 1e-3f);
+        EXPECT_GT(glm::dot(g, gate.forward()), 1.0f) << "it pulls the car up the slope, not back";
+        // Somewhere up the climb the road faces straight against the turned gravity.
+        float best = 0.0f;
+        for (float along = 10.0f; along <= 150.0f; along += 5.0f) {
+            eng::RaycastHit hit;
+            if (eng::Physics::raycast(gate.position() + gate.forward() * along + eng::Vec3(0, 30, 0), eng::Vec3(0, -1, 0), hit, 60.0f))
+                best = std::max(best, glm::dot(hit.normal, -g / 9.8f));
+        }
+        EXPECT_GT(best, std::cos(glm::radians(1.0f))) << gate.gameObject().path();
+        // The tower waits, off the road, for the car.
+        ASSERT_TRUE(c->myAnimator);
+        EXPECT_FALSE(c->myAnimator->enabled());
+        const eng::Vec3 side = c->myAnimator->transform().position() - gate.position();
+        EXPECT_GT(std::abs(glm::dot(side, gate.right())), 7.0f + 5.5f) << "the tower reaches onto the road";
+    }
+    const auto planes = engine->scene().findObjectsOfType<EdgePlaneControl>();
+    ASSERT_GE(planes.size(), 2u);
+    for (EdgePlaneControl* p : planes) {
+        ASSERT_TRUE(p->plane);
+        EXPECT_GT(p->plane->transform().position().y, 100.0f) << "planes fly high over the track";
+    }
+}
+
 } // namespace
+

@@ -1,14 +1,17 @@
 // The highway run (mode 5) driven through the real race scene "Levels": coins, magnet, nitro and
 // traffic smashing, the timer gauge, near misses and crashes, pause, the results panel's pay-out
-// and the fall-backs for bad stored choices and a missing sky.
+// the rotate button, the Escape pause, the stored traffic density, and the fall-backs for bad
+// stored choices and a missing sky.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <string>
 
+#include "camera/AnimatorControllerForRotation.h"
 #include "highway/Lanex_GameOverPanel.h"
 #include "highway/Lanex_Manager.h"
+#include "platform/anim/Animation.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -21,6 +24,7 @@
 #include "platform/highway/HighwayGameFlow.h"
 #include "platform/highway/HighwayPlayer.h"
 #include "platform/highway/HighwayRoad.h"
+#include "platform/highway/HighwayRotateButton.h"
 #include "platform/highway/HighwayTraffic.h"
 #include "platform/highway/HighwayTrafficCar.h"
 #include "platform/physics/BoxCollider.h"
@@ -28,9 +32,12 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Material.h"
 #include "platform/render/RenderSettings.h"
+#include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "platform/vehicle/VehicleWheel.h"
 #include "vehicle/CoinPickUp.h"
 #include "vehicle/OnCollision.h"
 #include "vehicle/PickUpCollision.h"
@@ -91,6 +98,18 @@ protected:
             trafficCar(i).placeAt(i % 4, z + 400.0f + 30.0f * static_cast<float>(i), 1, 0.0f);
     }
     Lanex_GameOverPanel& results() { return *engine->scene().findObjectOfType<Lanex_GameOverPanel>(); }
+    // A key down for one frame, then up for one.
+    void tap(const char* key) {
+        eng::Input::setKey(key, true);
+        frames(1);
+        eng::Input::setKey(key, false);
+        frames(1);
+    }
+    int wheelsTurning() {
+        int n = 0;
+        for (eng::VehicleWheel* w : car().gameObject().getComponentsInChildren<eng::VehicleWheel>(true)) n += w->isRotating ? 1 : 0;
+        return n;
+    }
     std::string text(const eng::Ref<eng::Text>& t) { return t ? t->text : "<none>"; }
 };
 
@@ -375,6 +394,111 @@ TEST_F(HighwayRun, PauseHoldsTheRunAndResumeGivesItBack) {
     EXPECT_EQ(eng::AudioListener::volume(), 1.0f);
     runFor(0.5);
     EXPECT_GT(player().distance, distance);
+}
+
+TEST_F(HighwayRun, EscapePausesAndResumesLikeThePauseButtonAndBResumes) {
+    start();
+    clearTraffic();
+    Lanex_Manager& m = *Lanex_Manager::instance;
+    tap("Escape");
+    EXPECT_TRUE(m.PausePanel->activeSelf());
+    EXPECT_FALSE(m.GamePlayPanel->activeSelf());
+    EXPECT_EQ(eng::Time::timeScale(), 0.0f);
+    EXPECT_EQ(eng::AudioListener::volume(), 0.0f);
+    tap("Escape");
+    EXPECT_FALSE(m.PausePanel->activeSelf());
+    EXPECT_TRUE(m.GamePlayPanel->activeSelf());
+    EXPECT_EQ(eng::Time::timeScale(), 1.0f);
+    // B closes the pause panel; outside it B is the handbrake and pauses nothing.
+    tap("PadB");
+    EXPECT_FALSE(m.PausePanel->activeSelf());
+    tap("Escape");
+    tap("PadB");
+    EXPECT_FALSE(m.PausePanel->activeSelf());
+    EXPECT_EQ(eng::Time::timeScale(), 1.0f);
+    // Over, or before the car is released, there is nothing to pause.
+    flow().gameOver();
+    frames(2);
+    tap("Escape");
+    EXPECT_FALSE(m.PausePanel->activeSelf());
+    fresh();
+    store().setInt("ModeIs", 5);
+    load();
+    runFor(1.0);
+    tap("Escape");
+    EXPECT_FALSE(Lanex_Manager::instance->PausePanel->activeSelf());
+    EXPECT_EQ(eng::Time::timeScale(), 1.0f);
+}
+
+TEST_F(HighwayRun, TheRotateButtonRollsTheCarsBodyOnceAtATimeOnlyWhileTheRunIsOn) {
+    store().setInt("ModeIs", 5);
+    load();
+    runFor(1.0);
+    eng::Transform* pivotAt = car().transform().find(Lanex_Manager::kRollPivot);
+    ASSERT_NE(pivotAt, nullptr) << "the car was not rigged for the roll";
+    eng::GameObject* pivot = &pivotAt->gameObject();
+    EXPECT_TRUE(pivot->compareTag(AnimatorControllerForRotation::kRotatingTag));
+    EXPECT_TRUE(pivot->transform().find("Chassis")) << "the body rolls on the pivot";
+    EXPECT_FALSE(pivot->transform().find("Wheels")) << "the wheels stay with the physics body";
+    eng::Animation* roll = pivot->getComponent<eng::Animation>();
+    ASSERT_NE(roll, nullptr);
+    auto* button = engine->scene().findObjectOfType<eng::HighwayRotateButton>(true);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->Rotate()) << "held at the start: no roll";
+    runFor(3.5);
+    ASSERT_TRUE(flow().started);
+    clearTraffic();
+    const int wheels = wheelsTurning();
+    ASSERT_GT(wheels, 0);
+
+    // A click of the HUD button rolls the body; the wheels stop turning until the roll ends.
+    button->gameObject().getComponent<eng::Button>()->press();
+    EXPECT_TRUE(roll->isPlaying(AnimatorControllerForRotation::kRollClip));
+    EXPECT_EQ(wheelsTurning(), 0);
+    EXPECT_FALSE(button->Rotate()) << "a roll under way is not restarted";
+    runFor(0.45);
+    EXPECT_LT((pivot->transform().localRotation() * eng::Vec3(0.0f, 1.0f, 0.0f)).y, 0.0f) << "half-way the body is upside down";
+    runFor(1.0);
+    EXPECT_FALSE(roll->isPlaying());
+    EXPECT_EQ(wheelsTurning(), wheels) << "the roll's end sets the wheels turning again";
+    // The key does the same; paused, neither does anything.
+    tap("R");
+    EXPECT_TRUE(roll->isPlaying());
+    runFor(1.5);
+    Lanex_Manager::instance->OnPause();
+    EXPECT_FALSE(button->Rotate());
+    Lanex_Manager::instance->OnResume();
+    EXPECT_TRUE(button->Rotate());
+}
+
+TEST_F(HighwayRun, TheStoredTrafficValueScalesThePoolAndABadOneKeepsItWithAWarning) {
+    struct Case {
+        const char* what;
+        std::function<void(eng::KeyValueStore&)> write;
+        float density;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"absent", [](eng::KeyValueStore&) {}, 1.0f, false},
+        {"the density preset", [](eng::KeyValueStore& s) { s.setFloat("traffic", 2.0f); }, 2.0f, false},
+        {"lighter", [](eng::KeyValueStore& s) { s.setFloat("traffic", 0.5f); }, 0.5f, false},
+        {"a whole number", [](eng::KeyValueStore& s) { s.setInt("traffic", 3); }, 3.0f, false},
+        {"too dense", [](eng::KeyValueStore& s) { s.setFloat("traffic", 40.0f); }, 1.0f, true},
+        {"zero", [](eng::KeyValueStore& s) { s.setFloat("traffic", 0.0f); }, 1.0f, true},
+        {"not a number", [](eng::KeyValueStore& s) { s.setFloat("traffic", std::nanf("")); }, 1.0f, true},
+        {"a word", [](eng::KeyValueStore& s) { s.setString("traffic", "heavy"); }, 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        eng::KeyValueStore kv;
+        c.write(kv);
+        eng::LogCapture log;
+        EXPECT_EQ(eng::HighwayTraffic::density(kv), c.density) << c.what;
+        EXPECT_EQ(log.contains("\"traffic\""), c.warns) << c.what;
+    }
+    // The run's pool, as the density preset leaves the store.
+    store().setFloat("traffic", 2.0f);
+    start();
+    EXPECT_EQ(eng::HighwayTraffic::instance->cars().size(), 2u * static_cast<std::size_t>(eng::HighwayTraffic::instance->poolSize));
 }
 
 TEST_F(HighwayRun, RestartFromPauseLoadsAtOnceAndFromTheResultsHalfASecondLater) {

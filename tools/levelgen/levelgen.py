@@ -42,6 +42,7 @@ import os
 import sys
 
 import dressing  # surfaces and surroundings: tools/levelgen/dressing.py
+import hazards  # climb sections and plane movers: tools/levelgen/hazards.py
 import zones  # stunt and boost zones: tools/levelgen/zones.py
 
 # ---------------------------------------------------------------------------------------------
@@ -669,6 +670,7 @@ def design(mode, index):
     lv.checkpoints = checks
     lv.finish_s = finish_s
     zones.add_zones(lv)
+    hazards.add_hazards(lv)
     add_surroundings(lv, rng)
     lv.route = route_of(lv, START_BACK, finish_s + ROUTE_PAST_FINISH)
     return lv
@@ -1259,6 +1261,7 @@ def build_all():
     files = {}
     track_prefabs(files)
     zones.zone_materials(files)
+    hazards.hazard_materials(files)
     prop_prefabs(files)
     layouts = start_sets(files)
     levels = [design(mode, i) for mode in (1, 2, 3) for i in range(20)]
@@ -1273,7 +1276,7 @@ def report(levels):
         gaps.append(lv.finish_s - lv.checkpoints[-1].s)
         print("Mode_%d/Level_%-2d %-9s %5.0f m  pieces %4d  checkpoints %2d (gaps %3.0f-%3.0f m)  %s" % (
             lv.mode, lv.index + 1, lv.theme, lv.finish_s, len(lv.pieces) + 1, len(lv.checkpoints), min(gaps),
-            max(gaps), ", ".join(lv.stunts)) + "  " + zones.report_line(lv))
+            max(gaps), ", ".join(lv.stunts)) + "  " + zones.report_line(lv) + "  " + hazards.report_line(lv))
 
 
 def main():

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -9,6 +11,7 @@
 #include "platform/highway/HighwayPlayer.h"
 #include "platform/highway/HighwayRoad.h"
 #include "platform/highway/HighwayTrafficCar.h"
+#include "platform/store/KeyValueStore.h"
 #include "platform/util/Random.h"
 #include "platform/vehicle/VehicleController.h"
 
@@ -68,6 +71,20 @@ float HighwayTraffic::playerZ() const {
     return transform().position().z;
 }
 
+float HighwayTraffic::density(const KeyValueStore& store) {
+    using Kind = KeyValueStore::Kind;
+    const Kind kind = store.kindOf(kDensityKey);
+    if (kind == Kind::None) return 1.0f;
+    float v = std::numeric_limits<float>::quiet_NaN();
+    if (kind == Kind::Float) v = store.getFloat(kDensityKey);
+    else if (kind == Kind::Int) v = static_cast<float>(store.getInt(kDensityKey));
+    if (v >= kMinDensity && v <= kMaxDensity) return v; // NaN and infinities fail here
+    const std::string held = kind == Kind::String ? "\"" + store.getString(kDensityKey) + "\"" : std::to_string(v);
+    Log::warning(std::string("highway: the stored \"") + kDensityKey + "\" = " + held +
+                 " is not a number from 0.25 to 4; the traffic keeps its normal density");
+    return 1.0f;
+}
+
 void HighwayTraffic::start() {
     instance = this;
     std::vector<GameObject*> templates;
@@ -79,7 +96,8 @@ void HighwayTraffic::start() {
         Log::error("HighwayTraffic on \"" + gameObject().path() + "\": no traffic car templates; the road stays empty");
         return;
     }
-    for (int i = 0; i < poolSize; ++i) {
+    const int cars = std::max(1, static_cast<int>(std::lround(static_cast<float>(poolSize) * density(Engine::current().store()))));
+    for (int i = 0; i < cars; ++i) {
         GameObject& copy = scene().instantiate(*templates[static_cast<std::size_t>(i) % templates.size()], &transform());
         copy.setName(copy.name() + "_" + std::to_string(i));
         copy.setActive(true);

@@ -10,12 +10,17 @@
 namespace eng {
 
 class HighwayTrafficCar;
+class KeyValueStore;
 
 // The traffic pool: `poolSize` cars copied once from `carTemplates` (the scenery's traffic mix,
 // taken in turn) and recycled for the rest of the run. A car that drops `despawnBehind` metres
 // behind the player (or, oncoming, passes him) is placed again `spawnAhead` metres or more ahead
 // in a lane with room, so the number of objects never grows. In two-way traffic the left half of
 // the lanes carries oncoming cars.
+//
+// The stored "traffic" (a number) scales the pool when it starts: poolSize × traffic cars,
+// rounded, at least one. Absent reads 1; a value that is not a number, or outside 0.25 to 4,
+// reads 1 with a warning.
 class HighwayTraffic : public Component {
     ENG_TYPE(HighwayTraffic)
 public:
@@ -31,6 +36,10 @@ public:
     float minSpeed = 55.0f, maxSpeed = 95.0f;       // km/h, same direction
     float oncomingMin = 55.0f, oncomingMax = 85.0f; // km/h
     bool twoWay = false;         // set from the run's sub-mode before the first frame
+
+    static constexpr const char* kDensityKey = "traffic";
+    static constexpr float kMinDensity = 0.25f, kMaxDensity = 4.0f;
+    static float density(const KeyValueStore& store);
 
     const std::vector<Ref<HighwayTrafficCar>>& cars() const { return cars_; }
     bool oncomingLane(int lane) const;
