@@ -37,6 +37,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Widget.h"
 #include "platform/vehicle/VehicleWheel.h"
 #include "vehicle/CoinPickUp.h"
 #include "vehicle/OnCollision.h"
@@ -265,6 +266,16 @@ TEST_F(HighwayRun, TheTimerGaugeLastsFiveSecondsOfRealTimeAndTheTimeAttackClockG
     EXPECT_FLOAT_EQ(eng::Time::fixedDeltaTime(), 0.005f);
     EXPECT_FLOAT_EQ(fill.fillAmount(), 1.0f);
     EXPECT_NEAR(flow().clock, clock + 5.0f, 0.05f);
+    // The shown gauges stack without a gap: the magnet's first, the timer's next (no nitro).
+    const eng::HighwayDashboard& dash = *eng::HighwayDashboard::instance;
+    auto gaugeY = [](const eng::Image& f) { return f.gameObject().parent()->getComponent<eng::Widget>()->anchoredPosition.y; };
+    frames(1);
+    EXPECT_FLOAT_EQ(gaugeY(*dash.MagnetFill), dash.gaugeTop);
+    EXPECT_FLOAT_EQ(gaugeY(fill), dash.gaugeTop - dash.gaugeStep);
+    take("nitro");
+    frames(1);
+    EXPECT_FLOAT_EQ(gaugeY(*dash.NitroFill), dash.gaugeTop - dash.gaugeStep);
+    EXPECT_FLOAT_EQ(gaugeY(fill), dash.gaugeTop - 2.0f * dash.gaugeStep);
     runFor(4.9);
     EXPECT_TRUE(fill.gameObject().parent()->activeSelf());
     EXPECT_NEAR(fill.fillAmount(), 0.02f, 0.01f);

@@ -205,6 +205,7 @@ SMASH_MACHINE = "UI/Highway/Anim/SmashBanner"
 FLASH_MACHINE = "UI/Highway/Anim/PickupFlash"
 CLIMB_MACHINE = "Anim/Highway/ClimbTower"
 ROLL_SECONDS = 0.9
+GAUGE_TOP, GAUGE_STEP = -170, 64
 TOWER_POS = [BARRIER_X + 3, 4, 0]
 
 
@@ -536,24 +537,25 @@ def hud():
                                         "method": "Rotate"}], sg.NITRO, sg.TEXT_DARK, font=24, id="hwRotateBtn",
                   anchor=(1, 0), pivot=(1, 0), pos=(-206, 176), size=(150, 70),
                   extra=[sg.comp("HighwayRotateButton", {"key": "R", "effect": {"ref": "hwRollPuff"}, "cooldown": 1.2})]),
-        # The time-attack clock, top centre.
-        sg.node("Clock", [sg.image(strip, anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -20), size=(220, 80))], [
+        # The time-attack clock, top centre under the speed.
+        sg.node("Clock", [sg.image(strip, anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -132), size=(220, 80))], [
             sg.text_node("Time", "00:45", 50, sg.TEXT, bold=True, id="hwClock", **sg.FULL),
         ], id="hwClockPanel", active=False),
-        # Speed, bottom centre.
-        sg.node("Speed", [sg.image(strip, anchor=(0.5, 0), pivot=(0.5, 0), pos=(0, 20), size=(220, 104))], [
+        # Speed, top centre (the car sits at the bottom centre).
+        sg.node("Speed", [sg.image(strip, anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -20), size=(220, 104))], [
             sg.text_node("Value", "0", 54, sg.TEXT, bold=True, id="hwSpeed", anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -4),
                          size=(210, 64)),
             sg.text_node("Unit", "KM/H", 20, sg.TEXT_DIM, bold=True, anchor=(0.5, 0), pivot=(0.5, 0), pos=(0, 6),
                          size=(210, 28)),
         ]),
     ]
-    # Pickup gauges, left side: icon, bar, and the flash when taken.
-    for i, (kind, fill_id, effect_id, shown) in enumerate([("timer", "hwTimeFill", "hwTimerEffect", False),
+    # Pickup gauges, left side: icon, bar, and the flash when taken. The dashboard stacks the
+    # shown ones from GAUGE_TOP down, GAUGE_STEP apart, in this order.
+    for i, (kind, fill_id, effect_id, shown) in enumerate([("magnet", "hwMagnetFill", "hwMagnetEffect", True),
                                                            ("nitro", "hwNitroFill", "hwNitroEffect", False),
-                                                           ("magnet", "hwMagnetFill", "hwMagnetEffect", True)]):
+                                                           ("timer", "hwTimeFill", "hwTimerEffect", False)]):
         colour = PICKUP_COLOURS[kind]
-        y = -170 - i * 64
+        y = GAUGE_TOP - i * GAUGE_STEP
         kids.append(sg.node("Gauge_" + kind, [sg.image(strip, anchor=(0, 1), pivot=(0, 1), pos=(20, y), size=(300, 54))], [
             sg.node("Icon", [sg.image(colour, sprite="UI/Highway/Icon_" + kind, anchor=(0, 0.5), pivot=(0, 0.5), pos=(8, 0),
                                       size=(42, 42))]),
@@ -576,7 +578,8 @@ def hud():
         "coinsText": {"ref": "hwCoins"}, "destroyedText": {"ref": "hwSmashed"},
         "timeFill": {"ref": "hwTimeFill"}, "NitroFill": {"ref": "hwNitroFill"}, "MagnetFill": {"ref": "hwMagnetFill"},
         "TimerEffect": {"ref": "hwTimerEffect"}, "NitroEffect": {"ref": "hwNitroEffect"},
-        "MagnetEffect": {"ref": "hwMagnetEffect"}, "DestroyTxt": {"ref": "hwDestroyTxt"}})
+        "MagnetEffect": {"ref": "hwMagnetEffect"}, "DestroyTxt": {"ref": "hwDestroyTxt"},
+        "gaugeTop": GAUGE_TOP, "gaugeStep": GAUGE_STEP})
     return sg.node("GamePlayPanel", [sg.comp("Widget", sg.rect(**sg.FULL)), dash], kids, id="hwGamePlayPanel", active=False)
 
 

@@ -37,7 +37,9 @@ void HighwayDashboard::reflect(Fields<HighwayDashboard>& f) {
         .field("DestroyTxt", &HighwayDashboard::DestroyTxt)
         .field("timeSeconds", &HighwayDashboard::timeSeconds)
         .field("nitroSeconds", &HighwayDashboard::nitroSeconds)
-        .field("magnetSeconds", &HighwayDashboard::magnetSeconds);
+        .field("magnetSeconds", &HighwayDashboard::magnetSeconds)
+        .field("gaugeTop", &HighwayDashboard::gaugeTop)
+        .field("gaugeStep", &HighwayDashboard::gaugeStep);
 }
 ENG_REGISTER_COMPONENT(HighwayDashboard)
 
@@ -76,10 +78,23 @@ void HighwayDashboard::drain(Image* fill, float amount, bool hideWhenEmpty) {
     if (hideWhenEmpty && fill->fillAmount() <= 0.0f) gauge->setActive(false);
 }
 
+void HighwayDashboard::stackGauges() {
+    if (gaugeStep <= 0.0f) return;
+    float y = gaugeTop;
+    for (Image* fill : {MagnetFill.get(), NitroFill.get(), timeFill.get()}) {
+        GameObject* gauge = fill ? fill->gameObject().parent() : nullptr;
+        Widget* w = gauge && gauge->activeSelf() ? gauge->getComponent<Widget>() : nullptr;
+        if (!w) continue;
+        if (w->anchoredPosition.y != y) w->anchoredPosition.y = y;
+        y -= gaugeStep;
+    }
+}
+
 void HighwayDashboard::update() {
     drain(timeFill.get(), Time::unscaledDeltaTime() / timeSeconds, true);
     drain(NitroFill.get(), Time::deltaTime() / nitroSeconds, true);
     drain(MagnetFill.get(), Time::deltaTime() / magnetSeconds, false);
+    stackGauges();
 
     const HighwayPlayer* p = HighwayPlayer::instance.get();
     if (p) {

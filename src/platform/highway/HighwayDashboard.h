@@ -35,6 +35,9 @@ public:
     Ref<Image> timeFill, NitroFill, MagnetFill;
     Ref<GameObject> TimerEffect, NitroEffect, MagnetEffect, DestroyTxt;
     float timeSeconds = 5.0f, nitroSeconds = 30.0f, magnetSeconds = 10.0f;
+    // With a step, the shown gauges stack down from `gaugeTop` (their anchored y) without gaps,
+    // magnet, nitro, then time; a step of 0 leaves them where the scene put them.
+    float gaugeTop = 0.0f, gaugeStep = 0.0f;
 
     // Where the coin and smash counts come from (class-wide: the game sets them before the HUD shows).
     static std::function<int()> coinsSource, destroyedSource;
@@ -46,6 +49,7 @@ public:
 private:
     Routine counters();
     void drain(Image* fill, float amount, bool hideWhenEmpty);
+    void stackGauges();
 };
 
 } // namespace eng
