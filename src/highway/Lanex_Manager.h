@@ -11,9 +11,11 @@
 #include "platform/ui/Text.h"
 
 // The highway run's controller (mode 5): the scenery's sky, the run's coin counter, the stored
-// control scheme, music and sound switches and graphics preset, pause and resume, and the ways out
-// (restart or the level selection, behind the loading panel, some with an interstitial). It hands
-// the race's car to the highway package and hears from it when the run starts and ends.
+// control scheme, music and sound switches and graphics preset, pause and resume (the II button,
+// Escape or a controller's Start; B resumes), and the ways out (restart or the level selection,
+// behind the loading panel, some with an interstitial). It hands the race's car to the highway
+// package, rigged as the rotating vehicle the rotate button rolls, and hears from it when the run
+// starts and ends.
 class Lanex_Manager : public eng::Component {
     ENG_TYPE(Lanex_Manager)
 public:

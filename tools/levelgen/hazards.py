@@ -32,7 +32,8 @@ CLIMBS_PER_LEVEL = 2
 CLIMB_SPACING = 400.0        # m of road between two sections (a climb's cycle takes 6.5 s)
 TOWER_RISE = 10.0            # m the tower climbs while the car does (over the climb's 4.5 s)
 TOWER_SIZE = 11.0            # m square
-TOWER_CLEAR = 3.0            # m from the road's edge to the tower's face
+TOWER_CLEAR = 2.0            # m from the road's edge to the tower's face
+TOWER_OVER = 4.0             # m the roof stands over the climb's top before it rises
 GRAVITY = 9.8
 
 PLANE_THEMES = ("Classic", "City", "Desert", "Plain", "Winter")
@@ -126,7 +127,7 @@ def climb_section(c, side):
     gravity = lg.mul(normal, -GRAVITY)
     run = math.hypot(c.top[0] - c.foot[0], c.top[2] - c.foot[2])
     ground = -c.foot[1]
-    top0 = c.foot[1] + 0.5 * c.rise  # the tower's roof at the start, above the ground
+    top0 = c.foot[1] + c.rise + TOWER_OVER  # the roof at the start: over the crest, seen all the way up
     height = top0 + TOWER_RISE       # it starts that far into the ground, so it never floats
     x = side * (lg.ROAD_WIDTH * 0.5 + TOWER_CLEAR + TOWER_SIZE * 0.5)
     half = TOWER_SIZE * 0.5
