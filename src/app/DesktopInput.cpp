@@ -134,8 +134,11 @@ bool DesktopInput::handle(const SDL_Event& e) {
     case SDL_KEYUP: {
         if (e.key.repeat) return true;
         const bool down = e.type == SDL_KEYDOWN;
-        // Alt+Enter toggles fullscreen; the game should not also see Return.
-        if (down && (e.key.keysym.mod & KMOD_ALT) &&
+        // Alt+Enter toggles fullscreen; the game should not also see Return (which skips the
+        // start intro). The window's refocus after the switch replays the keys still held, Return
+        // before Alt and so without Alt in the event's own modifiers: the keyboard's present state
+        // has Alt by the time the event is read.
+        if (down && ((e.key.keysym.mod | SDL_GetModState()) & KMOD_ALT) &&
             (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER))
             return true;
         if (const char* name = keyName(e.key.keysym.sym)) setKey(name, Keyboard, down);

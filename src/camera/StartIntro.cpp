@@ -7,11 +7,17 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/vehicle/VehicleMobileControls.h"
 #include "race/GameManager.h"
+#include "race/carProperties.h"
 #include "race/playCountDown.h"
 #include "state/Prefs.h"
 #include "vehicle/carStunts.h"
+
+namespace {
+constexpr const char* kBodyPart = "BodyRenderer"; // the painted part of a car model
+}
 
 GameManager* StartIntro::gm() { return GameManager::instance.get(); }
 audio::SoundManager* StartIntro::sound() { return audio::SoundManager::instance.get(); }
@@ -125,7 +131,19 @@ void StartIntro::restoreCar() {
 void StartIntro::showDisplayCar(const std::vector<eng::Ref<eng::GameObject>>& cars) {
     const int car = state::Prefs::get(state::keys::CurrentCar);
     for (const auto& c : cars) setActive(c, false);
-    if (car >= 0 && car < static_cast<int>(cars.size())) setActive(cars[static_cast<std::size_t>(car)], true);
+    if (car < 0 || car >= static_cast<int>(cars.size()) || !cars[static_cast<std::size_t>(car)]) return;
+    eng::GameObject& shown = *cars[static_cast<std::size_t>(car)];
+    shown.setActive(true);
+    // Cars that share a model differ by their paint: the display car takes the one the race
+    // gives this car (the model's own where the car keeps it).
+    const GameManager::CarEntry* entry = GameManager::carEntry(car);
+    carProperties* props = carProperties::instance.get();
+    if (!entry || entry->bodyMaterial < 0 || !props) return;
+    const auto k = static_cast<std::size_t>(entry->bodyMaterial);
+    eng::Material* paint = k < props->carMaterials.size() ? props->carMaterials[k].get() : nullptr;
+    if (!paint) return;
+    for (eng::MeshRenderer* r : shown.getComponentsInChildren<eng::MeshRenderer>(true))
+        if (r->gameObject().name() == kBodyPart) r->setSharedMaterial(paint);
 }
 
 void StartIntro::setActive(const eng::Ref<eng::GameObject>& object, bool on) {

@@ -1,10 +1,12 @@
 #pragma once
 #include "camera/PlaneIntro.h"
 
-// Intro 7: the stunt plane; the car backs out of the hold, unfolds its glider wings for a moment
-// and is put on the start line.
-//   placePlayerInPlane: the car in the hold; allowPlayerReverse: +0.2 s backing out with a camera
-//   following it, +6 s wings out, +8 s wings in, the car on the line, countdown, +0.1 s controls.
+// Intro 7: the stunt plane drops the car. It rides in the hold while the plane flies in low over
+// the start, rolls out backwards over the line and falls; the landing pad (LandPlayer) catches it
+// on the start, where it unfolds its glider wings for a moment.
+//   placePlayerInPlane: the car in the hold, carried; allowPlayerReverse: the car let go, +0.2 s
+//   backing with a camera following it, +6 s wings out, +8 s wings in, the car on the line,
+//   countdown, +0.1 s controls.
 class animCntrl7 : public PlaneIntro {
     ENG_TYPE(animCntrl7)
 public:
@@ -12,6 +14,7 @@ public:
 
     eng::Ref<eng::GameObject> myLookAtCam;
     eng::Ref<eng::GameObject> cam3;
+    eng::Ref<eng::GameObject> landingPad; // the LandPlayer trigger on the start, off once the drop is over
 
     void start() override;
     void update() override;
@@ -24,5 +27,9 @@ private:
     eng::Routine comingBack();
     eng::Routine controlsLater();
     void stopCarAnimation();
+    // The car out of the hold: back under its own parent, a free body where it is.
+    void dropCar();
     bool followCar_ = false;
+    eng::Ref<eng::GameObject> carParent_; // the car's parent before the hold took it
+    bool inHold_ = false;
 };

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "camera/CameraHandler.h"
 #include "platform/core/Time.h"
 #include "race/PlayerCar.h"
+#include "race/playCountDown.h"
 
 void RespawnNotice::reflect(eng::Fields<RespawnNotice>& f) {
     f.field("veil", &RespawnNotice::veil)
@@ -26,10 +28,19 @@ void RespawnNotice::start() {
     if (auto* n = notice.get()) n->setAlpha(0.0f);
 }
 
+bool RespawnNotice::startingOff() {
+    // The start intros carry the car about (into a plane's hold, onto a carrier) and put it back
+    // on the line as the countdown starts: none of that is a put-back.
+    const CameraHandler* intros = CameraHandler::instance.get();
+    if (intros && intros->tempAnimObj && intros->tempAnimObj->activeInHierarchy()) return true;
+    const playCountDown* count = playCountDown::instance.get();
+    return count && count->counter > 0 && count->counter < playCountDown::kSteps;
+}
+
 void RespawnNotice::update() {
     if (const eng::VehicleController* car = racePlayerCar(); car && car->isActiveAndEnabled()) {
         const eng::Vec3 at = car->transform().position();
-        if (seen_ && glm::distance(at, last_) > kJump) sinceRespawn = 0.0f;
+        if (seen_ && !startingOff() && glm::distance(at, last_) > kJump) sinceRespawn = 0.0f;
         last_ = at;
         seen_ = true;
     } else {

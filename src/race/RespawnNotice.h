@@ -27,6 +27,8 @@ public:
     static float noticeAlpha(float t, float length);
 
 private:
+    // While a start intro plays or the countdown runs, the car's jumps are the intro's own.
+    static bool startingOff();
     bool seen_ = false;
     eng::Vec3 last_{0.0f};
 };

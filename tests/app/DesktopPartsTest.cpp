@@ -201,9 +201,21 @@ TEST_F(DesktopInputEngineTest, KeyEventsReachInputAndAltEnterIsNotReturn) {
     EXPECT_TRUE(eng::Input::getKeyDown("W"));
     EXPECT_TRUE(eng::Input::getKey("LeftShift"));
     EXPECT_FALSE(eng::Input::getKey("Return"));
+    key(SDLK_RETURN, false);
+    // The refocus after the fullscreen switch replays Return without Alt in the event, while
+    // the keyboard holds Alt: still no Return.
+    SDL_SetModState(KMOD_LALT);
+    key(SDLK_RETURN, true);
     key(SDLK_w, false);
     frames(1);
+    EXPECT_FALSE(eng::Input::getKey("Return"));
     EXPECT_TRUE(eng::Input::getKeyUp("W"));
+    key(SDLK_RETURN, false);
+    SDL_SetModState(KMOD_NONE);
+    key(SDLK_RETURN, true); // a plain Enter is Return
+    frames(1);
+    EXPECT_TRUE(eng::Input::getKeyDown("Return"));
+    key(SDLK_RETURN, false);
     EXPECT_TRUE(eng::Input::getKey("LeftShift"));
     input.releaseAll(); // focus lost: nothing stays down
     frames(1);

@@ -116,9 +116,10 @@ TEST(RaceWindowTest, DrivingTheRaceSceneShowsTrackCarAndAChangingSpeed) {
 }
 
 // Three start intros in the window, each caught at a moment its timeline shows the player's car:
-// the doughnuts on the start, the car on the carrier's deck, the car backing out of the plane.
+// the doughnuts on the start, the car on the carrier's deck, the car backing out of the plane, the
+// car dropped by the stunt plane on the start.
 // The picture is a scene (not blank) and the car is in it, in the camera that draws last.
-TEST(RaceWindowTest, ThreeIntrosShowThePlayersCarInTheirOwnCameras) {
+TEST(RaceWindowTest, FourIntrosShowThePlayersCarInTheirOwnCameras) {
     if (std::string why = app::Window::missingDisplayReason(); !why.empty())
         GTEST_SKIP() << "needs a display (run under xvfb-run): " << why;
     const auto dir = std::filesystem::temp_directory_path() / ("skyramp-intro-window-" + std::to_string(::getpid()));
@@ -127,7 +128,7 @@ TEST(RaceWindowTest, ThreeIntrosShowThePlayersCarInTheirOwnCameras) {
     struct Case {
         int intro;
         double at; // s of game time into the intro
-    } cases[] = {{4, 4.0}, {6, 4.5}, {5, 10.0}};
+    } cases[] = {{4, 4.0}, {6, 4.5}, {5, 10.0}, {7, 8.5}};
     {
         eng::Engine engine; // an in-memory store: mode 1, level 1, car 0 (the yellow formula car)
         app::DesktopApp desktop;

@@ -13,8 +13,11 @@
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/VehicleMobileControls.h"
+#include "race/RespawnNotice.h"
+#include "race/carProperties.h"
 #include "race/playCountDown.h"
 #include "game/support/RaceSceneFixture.h"
 
@@ -26,17 +29,17 @@ const Vec3 kStart(0.0f, 31.0f, 0.0f); // every track's start pose, heading +z
 
 // When each intro starts the countdown by itself (seconds of game time after its first frame;
 // intros 5 to 7 count from their animation's events).
-constexpr double kCountdownAt[] = {11.5, 4.0, 9.5, 8.5, 20.2, 14.0, 21.2, 12.0, 17.0, 21.0};
+constexpr double kCountdownAt[] = {11.5, 4.0, 9.5, 8.5, 20.2, 14.0, 19.2, 12.0, 17.0, 21.0};
 
 class StartIntroTest : public racetest::RaceSceneFixture {
 protected:
     StartIntroTest() : RaceSceneFixture(kFrame) { playIntro = true; }
 
     // Loads the race with intro n next in the rotation.
-    GameManager& raceWithIntro(int n) {
+    GameManager& raceWithIntro(int n, int car = 3) {
         fresh();
         CameraHandler::tempAnimCam = (n - 2 + CameraHandler::kIntroCount) % CameraHandler::kIntroCount;
-        choose(1, 0, 3);
+        choose(1, 0, car);
         GameManager& gm = load();
         EXPECT_EQ(playing(), "startAnimCam" + std::to_string(n));
         return gm;
@@ -142,6 +145,62 @@ TEST_F(StartIntroTest, ASkipWhileTheCountdownRunsDoesNotStartItAgain) {
     frames(10);
     gm.skipStartAnim();
     expectOneCountdownAndARace("intro 5 skipped during its countdown");
+}
+
+// The stunt plane carries the car in its hold, lets it fall over the start, and the landing pad
+// holds it there with the camera on it; the decoy that fell beside the road is gone.
+TEST_F(StartIntroTest, TheStuntPlaneDropsTheCarOntoTheStart) {
+    raceWithIntro(7);
+    eng::VehicleController* car = eng::VehicleController::playerCar();
+    ASSERT_NE(car, nullptr);
+    runFor(3.0);
+    EXPECT_GT(car->transform().position().y, kStart.y + 8.0f) << "the car is not up in the plane";
+    EXPECT_GT(std::fabs(car->transform().position().z - kStart.z), 20.0f) << "the plane holds the car over the start too early";
+    const RespawnNotice* notice = eng::scene().findObjectOfType<RespawnNotice>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_LT(notice->sinceRespawn, 0.0f) << "the ride into the hold showed the checkpoint notice";
+    eng::GameObject* decoy = eng::scene().findIncludingInactive("startAnimCam7/Decoy");
+    ASSERT_NE(decoy, nullptr);
+    runFor(2.0); // the drop
+    double fell = 0.0;
+    while (car->transform().position().y > kStart.y + 1.0f && fell < 4.0) {
+        runFor(0.25);
+        fell += 0.25;
+    }
+    EXPECT_LT(fell, 3.0) << "the car did not come down";
+    runFor(0.5);
+    const Vec3 p = car->transform().position();
+    EXPECT_LT(glm::distance(Vec3(p.x, 0.0f, p.z), Vec3(kStart.x, 0.0f, kStart.z)), 2.0f) << "landed at x " << p.x << " z " << p.z;
+    EXPECT_NEAR(p.y, kStart.y, 0.6f);
+    ASSERT_NE(car->rigid(), nullptr);
+    EXPECT_TRUE(car->rigid()->isKinematic()) << "the landing pad did not hold the car";
+    eng::GameObject* cam3 = eng::scene().findIncludingInactive("startAnimCam7/Cameras/Cam3");
+    ASSERT_NE(cam3, nullptr);
+    EXPECT_TRUE(cam3->activeInHierarchy()) << "no camera on the landed car";
+    EXPECT_FALSE(decoy->activeSelf()) << "the decoy is still falling";
+    runToCountdown(kCountdownAt[6]);
+    expectOneCountdownAndARace("intro 7 after its drop");
+}
+
+// Cars 2, 5 and 8 share a model; the display car of each wears the paint the race gives it.
+TEST_F(StartIntroTest, DisplayCarsWearTheChosenCarsPaint) {
+    std::vector<const eng::Material*> seen;
+    for (const int car : {2, 5, 8}) {
+        SCOPED_TRACE("car " + std::to_string(car));
+        raceWithIntro(3, car);
+        const GameManager::CarEntry* entry = GameManager::carEntry(car);
+        ASSERT_TRUE(entry && entry->bodyMaterial >= 0);
+        ASSERT_TRUE(carProperties::instance);
+        const eng::Material* paint = carProperties::instance->carMaterials.at(static_cast<std::size_t>(entry->bodyMaterial)).get();
+        const eng::MeshRenderer* body = nullptr;
+        for (eng::MeshRenderer* r : eng::scene().findObjectsOfType<eng::MeshRenderer>())
+            if (r->gameObject().name() == "BodyRenderer" && r->gameObject().path().rfind("startAnimCam3/", 0) == 0) body = r;
+        ASSERT_NE(body, nullptr) << "no display car shown";
+        EXPECT_EQ(body->sharedMaterial(), paint);
+        seen.push_back(body->sharedMaterial());
+    }
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_NE(seen[1], seen[2]);
 }
 
 TEST_F(StartIntroTest, TheHighwayRunPlaysNoIntroAndLeavesTheRotationWhereItWas) {

@@ -291,7 +291,8 @@ def intro1(out):
 # -- intro 2: the start gate slams down in front of the car -------------------------------------
 
 def intro2(out):
-    shots = [(0, 4.2, [5.5, 31.0, 13], [3.2, 31.2, 8.5], CAR_LOOK, CAR_LOOK)]
+    # Low ahead of the car, but over the gate's beam once it is down.
+    shots = [(0, 4.2, [5.5, 33.4, 14], [3.4, 32.7, 9.5], CAR_LOOK, CAR_LOOK)]
     out[CLIPS + "Intro2Camera"] = clip(4.2, camera_path("", shots, 4.2))
     out[CLIPS + "Intro2Gate"] = clip(4.2, [{"path": "", "property": "position", "keys": keys(
         [0, 1.6, 2.0, 2.15, 2.3], [[0, 48, 6], [0, 48, 6], [0, 30.6, 6], [0, 31.1, 6], [0, 30.6, 6]])}])
@@ -301,7 +302,7 @@ def intro2(out):
         block("PostR", [7.3, 1.5, 0], [0.4, 3, 0.4], "HullDark")], position=[0, 48, 6])
     cam2 = anim_node("IntroCam2", CLIPS + "Intro2Camera", [_sg().comp("Camera", {
         "fieldOfView": 48, "nearClip": 0.2, "farClip": 1500, "depth": INTRO_CAM_DEPTH, "clearFlags": "skybox"})],
-        position=[5.5, 31, 13])
+        position=[5.5, 33.4, 14])
     return intro(2, "animCntrl2", {}, [cam2, gate])
 
 
@@ -327,11 +328,12 @@ def intro3(out):
         block("Plank", [0, (bed_y + ROAD) / 2 - 0.1, (bed_z - 2 + plank_end) / 2], [2.4, 0.15, bed_z - 2 - plank_end + 1],
               "Plank", euler=[math.degrees(math.atan2(bed_y - ROAD, bed_z - 2 - plank_end)), 0, 0]),
     ] + wheel_pair(bed_z + 0.5, 1.5, ROAD + 0.55) + wheel_pair(bed_z + 8.5, 1.5, ROAD + 0.55))
-    shots = [(0, 9.6, [15, 42, 0], [12, 38, -4], [0, 31.5, 18], [0, 31, 6])]
+    # From high behind the start: the truck framed by the gantry, the car coming down towards it.
+    shots = [(0, 9.6, [5, 43, -16], [4, 36.5, -9], [0, 31.5, 20], [0, 31, 5])]
     out[CLIPS + "Intro3Camera"] = clip(9.6, camera_path("", shots, 9.6))
     cam3 = anim_node("IntroCam3", CLIPS + "Intro3Camera", [_sg().comp("Camera", {
         "fieldOfView": 50, "nearClip": 0.3, "farClip": 1500, "depth": INTRO_CAM_DEPTH, "clearFlags": "skybox"})],
-        position=[15, 42, 0])
+        position=[5, 43, -16])
     return intro(3, "animCntrl3", {"raceCar": refs}, [cam3, truck, rig])
 
 
@@ -387,63 +389,122 @@ def plane_clip(take_off_end, far_end):
 def intro5(out):
     out[CLIPS + "Intro5Plane"] = plane_clip(12.0, 16.0)
     p = plane("CargoPlane", "H_animCam5", CLIPS + "Intro5Plane", "Hull", "Stripe", "i5")
-    view = cam("AnimCam", [-17, 36, -12], [0, 33, 16], id="intro5Cam")
+    # High on the left behind the start, over the flags and the light post: the car on the line and
+    # the plane that lands beyond it.
+    view = cam("AnimCam", [-12, 41, -10], [0, 31.5, 8], id="intro5Cam")
     spots = [{"ref": "i5Spot%d" % c} for c in range(CAR_COUNT)]
     return intro(5, "animCntrl5", {"animCam": {"ref": "intro5Cam"}, "raceCar": spots, "myAnim": {"ref": "i5Plane"}},
                  [view, p])
 
 
+# Intro 7 drops the car: the plane flies in low over the start and lets it go from the hold.
+DROP = 5.0          # s: the hold is over the start line and the car is let go (allowPlayerReverse)
+DROP_HEIGHT = 14.0  # m: the plane's origin above the road at the drop
+DECOY_DROP = DROP - 1.2
+PAD_TOP = 1.45      # m above the road: the car's body enters the pad as its wheels meet the road
+
+
+def drop_plane_path():
+    """(t, position, pitch) keys of the plane of intro 7; the hold passes over the start at DROP."""
+    return [(0.0, [0, ROAD + 60, -260], 5), (DROP - 1.5, [0, ROAD + DROP_HEIGHT + 1.5, -HOLD_Z - 45], 2),
+            (DROP, [0, ROAD + DROP_HEIGHT, -HOLD_Z], 0), (DROP + 2.0, [0, ROAD + DROP_HEIGHT + 3, 60 - HOLD_Z], -6),
+            (DROP + 6.0, [0, ROAD + 55, 300], -12), (DROP + 12.0, [0, ROAD + 150, 760], -12)]
+
+
+def path_at(path, t):
+    for (t0, p0, a0), (t1, p1, a1) in zip(path, path[1:]):
+        if t <= t1:
+            u = (t - t0) / (t1 - t0)
+            return lerp3(p0, p1, u)
+    return path[-1][1]
+
+
 def intro7(out):
-    out[CLIPS + "Intro7Plane"] = plane_clip(13.0, 18.0)
+    path = drop_plane_path()
+    times = [k[0] for k in path]
+    out[CLIPS + "Intro7Plane"] = clip(times[-1], [
+        {"path": "", "property": "position", "keys": keys(times, [k[1] for k in path])},
+        {"path": "", "property": "euler", "keys": keys(times, [[k[2], 0, 0] for k in path])}],
+        [(0.05, "placePlayerInPlane"), (DROP, "allowPlayerReverse")])
     p = plane("StuntPlane", "H_animCam7", CLIPS + "Intro7Plane", "Jet", "JetTrim", "i7")
-    # Three cameras in turn: the landing from the roadside, a camera that keeps the car in view as
-    # it backs out, and the car with its wings from ahead.
-    follow = RAMP_OPEN + 0.2
-    out[CLIPS + "Intro7Cameras"] = clip(22.0, [
+    p["position"] = r3(path[0][1])
+    # A decoy car goes first, off the side of the road and down past it.
+    at = path_at(path, DECOY_DROP)
+    t = [0, DECOY_DROP, DECOY_DROP + 1.0, DECOY_DROP + 2.0, DECOY_DROP + 3.5]
+    fall = [[at[0], at[1], at[2] + HOLD_Z], [at[0], at[1], at[2] + HOLD_Z], [4.5, at[1] - 5, at[2] + 4],
+            [10, at[1] - 20, at[2] + 6], [16, at[1] - 60, at[2] + 9]]
+    out[CLIPS + "Intro7Decoy"] = clip(t[-1], [
+        {"path": "", "property": "position", "keys": keys(t, fall)},
+        {"path": "", "property": "euler", "keys": keys(t, [[0, 0, 0], [0, 0, 0], [40, 30, 60], [120, 70, 150],
+                                                         [260, 120, 320]])},
+        active_curve("Car", [(0, False), (DECOY_DROP, True)])])
+    decoy = anim_node("Decoy", CLIPS + "Intro7Decoy", None, [
+        _sg().node("Car", None, [display_car("S3", None, [0, -0.9, 0], active=True)], active=False)],
+        id="i7Decoy", position=r3(fall[0]))
+    # Three cameras in turn: the plane coming in, seen from beside the start; a camera that keeps
+    # the falling car in view; the car on the start from ahead once it has landed.
+    follow = DROP + 0.2
+    eye = [4.5, ROAD + 1.4, 6.5]  # on the road between the gantry's legs, under the plane's path
+    ts = [k * 0.25 for k in range(int(follow / 0.25) + 1)]
+    looks = [look_euler(eye, path_at(path, tt)) for tt in ts]
+    out[CLIPS + "Intro7Cameras"] = clip(follow + 3.5, [
+        {"path": "AnimCam", "property": "euler", "keys": keys(ts, looks)},
         active_curve("AnimCam", [(0, True), (follow, False)]),
-        active_curve("LookAtCam", [(0, False), (follow, True), (follow + 7.0, False)]),
-        active_curve("Cam3", [(0, False), (follow + 7.0, True)])])
-    cams = anim_node("Cameras", CLIPS + "Intro7Cameras", None, [
-        cam("AnimCam", [15, 34, -14], [0, 33, 14], id="intro7Cam"),
-        cam("LookAtCam", [10, 32.2, 16], CAR_LOOK, id="intro7Look", active=False),
-        cam("Cam3", [3.5, 32.0, 16], [0, 31.5, 6], id="intro7Cam3", active=False,
-            extra=[_sg().comp("SmoothFollow", {"lookOnly": True, "followPlayer": True})])])
+        active_curve("LookAtCam", [(0, False), (follow, True), (follow + 3.5, False)]),
+        active_curve("Cam3", [(0, False), (follow + 3.5, True)])])
+    out[CLIPS + "Intro7Shots"] = {"type": "AnimatorController", "fields": {
+        "states": [{"name": "Shots", "clip": CLIPS + "Intro7Cameras", "loop": False}], "defaultState": "Shots"}}
+    sg = _sg()
+    cams = sg.node("Cameras", [sg.comp("Animator", {"controller": CLIPS + "Intro7Shots"})], [
+        cam("AnimCam", eye, path[0][1], id="intro7Cam"),
+        cam("LookAtCam", [6.5, ROAD + 2.0, 9], [0, ROAD + 8, 0], id="intro7Look", active=False),
+        cam("Cam3", [2.6, ROAD + 1.6, 7.0], [0, ROAD + 1.0, 0], id="intro7Cam3", active=False,
+            extra=[sg.comp("SmoothFollow", {"lookOnly": True, "followPlayer": True})])], id="i7Cameras")
+    pad = sg.node("LandingPad", [
+        sg.comp("BoxCollider", {"size": [8, PAD_TOP, 8], "center": [0, PAD_TOP / 2, 0], "isTrigger": True}),
+        sg.comp("LandPlayer", {"myStartAnim": {"ref": "i7Cameras"}, "cam2": {"ref": "intro7Look"},
+                               "cam3": {"ref": "intro7Cam3"}, "otherFallingCar": {"ref": "i7Decoy"}})],
+        id="i7Pad", position=[0, ROAD, 0])
     spots = [{"ref": "i7Spot%d" % c} for c in range(CAR_COUNT)]
     return intro(7, "animCntrl7", {"animCam": {"ref": "intro7Cam"}, "raceCar": spots, "myAnim": {"ref": "i7Plane"},
-                                   "myLookAtCam": {"ref": "intro7Look"}, "cam3": {"ref": "intro7Cam3"}}, [cams, p])
+                                   "myLookAtCam": {"ref": "intro7Look"}, "cam3": {"ref": "intro7Cam3"},
+                                   "landingPad": {"ref": "i7Pad"}}, [cams, p, decoy, pad])
 
 
 # -- intro 6: the car carrier ------------------------------------------------------------------
 
 DECK_TOP = 1.3
+APPROACH = 120.0  # m of the start straight the carrier drives before it stops
 
 
 def intro6(out):
-    stop_z = -10.0  # the carrier's origin when it stops: the front ramp ends 3 m short of the start
+    stop_z = -10.0  # the carrier's origin when it stops: the rear ramp ends 3 m short of the start
     kids = [block("Deck", [0, DECK_TOP - 0.2, -3], [3.4, 0.4, 12], "Deck", collider=True),
             block("RailL", [-1.6, DECK_TOP + 0.2, -3], [0.15, 0.4, 12], "Stripe"),
             block("RailR", [1.6, DECK_TOP + 0.2, -3], [0.15, 0.4, 12], "Stripe"),
             block("Chassis", [0, 0.75, -5], [2.6, 0.5, 17], "HullDark"),
             block("Cab", [0, 2.0, -12], [3.0, 2.6, 2.8], "Cab"),
-            block("Screen", [0, 2.6, -10.55], [2.6, 1.0, 0.1], "Glass"),
+            block("Screen", [0, 2.6, -13.45], [2.6, 1.0, 0.1], "Glass"),
             block("Ramp", [0, DECK_TOP * 0.5 - 0.05, 5.0], [3.2, 0.15, 4.2], "Plank", collider=True,
                   euler=[math.degrees(math.atan2(DECK_TOP, 4.0)), 0, 0]),
             _sg().node("InCarrier", None, [_sg().node("CarSpot%d" % i, None, None, id="i6Spot%d" % i,
                                                      position=[0, 1.0, 0]) for i in range(CAR_COUNT)],
                        id="i6InCarrier", position=[0, DECK_TOP, -2])]
     kids += wheel_pair(-12, 1.4, 0.55) + wheel_pair(-7, 1.4, 0.55) + wheel_pair(1, 1.4, 0.55)
+    # It comes up the start straight from ahead, cab first, over the start line, and stops with its
+    # ramp towards the track; the car drives down it the way the race goes.
     t = [0, 6.5, 7.0]
     out[CLIPS + "Intro6Carrier"] = clip(7.0, [{"path": "", "property": "position", "keys": keys(
-        t, [[0, ROAD, stop_z - 110], [0, ROAD, stop_z - 4], [0, ROAD, stop_z]])}],
+        t, [[0, ROAD, stop_z + APPROACH], [0, ROAD, stop_z + 4], [0, ROAD, stop_z]])}],
         [(0.0, "fadeOutDirectCam"), (0.05, "placeInCarrier"), (0.3, "fadeInCam"), (7.5, "allowPlayerMove")])
     # The event after the clip's end needs the clip to run on: a longer, held last key.
     out[CLIPS + "Intro6Carrier"]["fields"]["length"] = 7.6
     carrier = anim_node("Carrier", CLIPS + "Intro6Carrier", [
         _sg().comp("H_animCam6"),
         _sg().comp("AudioSource", {"clip": "Sounds/Intros/Intro5EngineDrive", "loop": True, "volume": 0.5})],
-        kids, id="i6Carrier", position=[0, ROAD, stop_z - 110])
-    # From beside the start, looking back down the road the carrier comes up.
-    view = cam("AnimCam", [5, 35, 2], [0, 31.5, -32], id="intro6Cam")
+        kids, id="i6Carrier", position=[0, ROAD, stop_z + APPROACH])
+    # From behind the start, looking up the straight the carrier comes down.
+    view = cam("AnimCam", [-6.5, 34.5, -29], [0, 31.2, 12], id="intro6Cam")
     look = cam("LookAtCam", [9, 33, 34], CAR_LOOK, id="intro6Look", active=False)
     return intro(6, "animCntrl6", {"animCam": {"ref": "intro6Cam"}, "lookAtCam": {"ref": "intro6Look"},
                                    "inCarrier": {"ref": "i6InCarrier"},
@@ -453,11 +514,14 @@ def intro6(out):
 
 # -- intro 8: the ice block ------------------------------------------------------------------
 
+ICE_HANG = 55.0  # m above the road the block hangs before it falls: high, but big enough to read
+
+
 def intro8(out):
     cars, refs = display_cars("i8", [0, -1.3, 0])
     t = [0, 7.0, 9.0, 9.02]
     out[CLIPS + "Intro8Drop"] = clip(12.5, [
-        {"path": "", "property": "position", "keys": keys(t, [[0, ROAD + 140, 0], [0, ROAD + 140, 0], [0, ROAD + 1.3, 0],
+        {"path": "", "property": "position", "keys": keys(t, [[0, ROAD + ICE_HANG, 0], [0, ROAD + ICE_HANG, 0], [0, ROAD + 1.3, 0],
                                                              [0, ROAD + 1.3, 0]])},
         {"path": "", "property": "euler", "keys": keys(t, [[0, 0, 0], [0, 30, 0], [0, 0, 0], [0, 0, 0]])},
         active_curve("IceBlock", [(0, True), (9.0, False)]),
@@ -470,31 +534,38 @@ def intro8(out):
                             [0.9 + (k % 3) * 0.3, 0.5 + (k % 2) * 0.4, 0.8], "Ice" if k % 2 else "IceDeep",
                             euler=[k * 23 % 60, k * 41 % 360, k * 17 % 45]))
     drop = anim_node("IceDrop", CLIPS + "Intro8Drop", None, [
-        _sg().node("IceBlock", None, [block("Ice", [0, 0, 0], [3.4, 2.8, 6.0], "Ice")] + cars),
-        _sg().node("Burst", None, chunks, active=False)], position=[0, ROAD + 140, 0])
+        _sg().node("IceBlock", None, [block("Ice", [0, 0, 0], [3.4, 2.8, 6.0], "Ice")]),
+        # Inside the block, and left standing in its debris when it bursts.
+        _sg().node("Cars", None, cars),
+        _sg().node("Burst", None, chunks, active=False)], position=[0, ROAD + ICE_HANG, 0])
     spread = _sg().node("SpreadIce", None, [
         block("Shard%d" % k, [(-1) ** k * (3.0 + (k % 4)), ROAD + 0.25, -6 + k * 1.6], [0.8, 0.4, 0.7], "Ice",
               euler=[0, k * 37 % 360, 0]) for k in range(10)], id="i8Spread", active=False)
-    # From ahead of the start, under the gantry's beam: up at the falling block, then down at the
-    # debris and the car.
-    shots = [(0, 7.0, [8, 32.5, 19], [7.5, 32.3, 18.5], [0, 150, 0], [0, 165, 0]),
-             (7.0, 9.0, [7.5, 32.3, 18.5], [7, 32.2, 18], [0, 165, 0], [0, 32, 0]),
-             (9.0, 12.5, [7, 32.2, 18], [5, 33.5, 13], [0, 31.5, 0], CAR_LOOK)]
+    # From just behind the gantry, beside the start: up at the hanging block, down with it as it
+    # falls, then in on the debris and the car.
+    hang = [0, ROAD + ICE_HANG, 0]
+    shots = [(0, 7.0, [5, 32.4, 7], [4.8, 32.4, 6.8], hang, hang),
+             (7.0, 9.0, [4.8, 32.4, 6.8], [4.7, 32.4, 6.7], hang, [0, 32, 0]),
+             (9.0, 12.5, [4.7, 32.4, 6.7], [3.8, 33.4, 6.6], [0, 31.5, 0], CAR_LOOK)]
     out[CLIPS + "Intro8Camera"] = clip(12.5, camera_path("", shots, 12.5))
     view = anim_node("IntroCam8", CLIPS + "Intro8Camera", [_sg().comp("Camera", {
         "fieldOfView": 55, "nearClip": 0.3, "farClip": 1500, "depth": INTRO_CAM_DEPTH, "clearFlags": "skybox"})],
-        position=[8, 32.5, 19])
+        position=[5, 32.4, 7])
     return intro(8, "animCntrl8", {"raceCar": refs, "spreadIce": {"ref": "i8Spread"}}, [view, drop, spread])
 
 
 # -- intro 9: the crane shot ------------------------------------------------------------------
 
 def intro9(out):
-    shots = [(0, 17.2, [36, 62, 70], [-6, 33.2, -12], [0, 31, 10], [0, 31.5, 12])]
-    out[CLIPS + "Intro9Camera"] = clip(17.2, camera_path("", shots, 17.2, step=0.5))
+    # Down from high ahead to behind the car, then after it as it rolls off (t=12 to 17); the
+    # camera keeps looking at the car all the way.
+    shots = [(0, 12.0, [36, 62, 70], [-6.5, 34, -12], CAR_LOOK, CAR_LOOK),
+             (12.0, 17.2, [-6.5, 34, -12], [-4, 33.5, 22], CAR_LOOK, CAR_LOOK)]
+    out[CLIPS + "Intro9Camera"] = clip(17.2, camera_path("", shots, 17.2, step=0.5)[:1])
     cam9 = anim_node("IntroCam9", CLIPS + "Intro9Camera", [_sg().comp("Camera", {
-        "fieldOfView": 50, "nearClip": 0.3, "farClip": 1500, "depth": INTRO_CAM_DEPTH, "clearFlags": "skybox"})],
-        id="intro9Cam", position=[36, 62, 70])
+        "fieldOfView": 50, "nearClip": 0.3, "farClip": 1500, "depth": INTRO_CAM_DEPTH, "clearFlags": "skybox"}),
+        _sg().comp("SmoothFollow", {"lookOnly": True, "followPlayer": True})],
+        id="intro9Cam", position=[36, 62, 70], euler=look_euler([36, 62, 70], CAR_LOOK))
     return intro(9, "animCntrl9", {"startAnimCam": {"ref": "intro9Cam"}}, [cam9])
 
 
@@ -528,11 +599,12 @@ def intro10(out):
         block("ConeR%d" % k, [6.2, ROAD + 0.4, 4 + k * 4], [0.5, 0.8, 0.5], "Cone") for k in range(4)],
         id="i10Props", active=False)
     orbit = []
-    # Round the back of the start (the gantry stands ahead of it), closing in as the car comes down.
+    # From behind the start, where the helicopter is seen coming in, round to the left side,
+    # closing in as the car comes down.
     for k in range(21):
-        a = math.radians(100 + k * 8)
+        a = math.radians(170 + k * 6)
         radius = 30 - k * 0.6
-        orbit.append([math.sin(a) * radius, ROAD + 7 + 3 * math.sin(k / 20 * math.pi), math.cos(a) * radius])
+        orbit.append([math.sin(a) * radius, ROAD + 12 + 3 * math.sin(k / 20 * math.pi) - 4 * k / 20, math.cos(a) * radius])
     times = [k * 1.0 for k in range(21)]
     looks = [look_euler(e, [0, ROAD + 5 + (1 - k / 20) * 12, 0]) for k, e in enumerate(orbit)]
     out[CLIPS + "Intro10Camera"] = clip(21.0, [{"path": "", "property": "position", "keys": keys(times, orbit)},
