@@ -1,5 +1,7 @@
 #include "platform/core/GameObject.h"
 
+#include <deque>
+
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/TypeRegistry.h"
@@ -32,10 +34,20 @@ void GameObject::refreshActive(bool parentActive) {
     activeInHierarchy_ = now;
     if (now) scene_->objectActivated(*this);
     else scene_->objectDeactivated(*this);
-    // Callbacks may re-parent or deactivate; walk a copy and re-check each child's state.
-    std::vector<Transform*> kids = transform_.children();
-    for (Transform* t : kids) {
-        GameObject& child = t->gameObject();
+    // Callbacks may re-parent or deactivate; walk a copy and re-check each child's state. The
+    // copies are kept per depth of the walk, so switching a prop on mid-race allocates nothing.
+    // (A deque: a deeper walk adding its copy leaves this one where it is.)
+    static std::deque<std::vector<Transform*>> copies;
+    static std::size_t depth = 0;
+    if (copies.size() <= depth) copies.emplace_back();
+    std::vector<Transform*>& kids = copies[depth];
+    kids.assign(transform_.children().begin(), transform_.children().end());
+    struct Deeper {
+        Deeper() { ++depth; }
+        ~Deeper() { --depth; }
+    } deeper;
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+        GameObject& child = kids[i]->gameObject();
         if (child.parent() != this || !child.alive()) continue;
         child.refreshActive(activeInHierarchy_);
     }
