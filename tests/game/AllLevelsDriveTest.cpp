@@ -5,6 +5,7 @@
 // stunt and boost zones as a player would (a zone that takes the controls drives the car itself). Each level must
 // be finished (the car crosses the finish line) within a time budget from its own length, without
 // help from a respawn, and completed by the game's finish line; in mode 4 every rival finishes too.
+// On the way the car passes every trigger of the level's animated props.
 // Slow (minutes): it has its own CTest label, "slow". Prints a table of the results.
 #include <gtest/gtest.h>
 
@@ -80,6 +81,9 @@ constexpr double kTourAllowance = 20.0;   // s of frames for a slow-motion tour 
 // The stunt and boost zones and the climb sections a track carries, by component.
 constexpr const char* kZoneKinds[] = {"performStunt", "CinematicStunt", "setInAirDrag", "TorvanLoopStunt",
                                       "AutoNitroSpeed", "NitroCheck", "handleClimb"};
+// The animated props' triggers on the track, by component: each must hear the car go by.
+constexpr const char* kPropKinds[] = {"activePlane",      "activePlaneAirbus", "activeRedPlane",  "activeYellowPlane",
+                                      "activeParaRedCar", "activeParaYellowCar", "activeNextTrack", "AutoTransparent"};
 
 struct Level {
     int mode;
@@ -98,6 +102,7 @@ struct Result {
     std::string completed; // "yes", "no" or "-" (no finish component on the line)
     std::string intro;     // the start intro played
     std::string zones;     // zones crossed of those on the track, by kind
+    std::string props;     // prop triggers passed of those on the track, by kind
     int place = 0;         // mode 4: the player's finishing place among the opponents; 0 elsewhere
     int opponentsIn = -1;  // mode 4: opponents across the line by the time the level completed
 };
@@ -126,17 +131,17 @@ class AllLevelsDrive : public ::testing::TestWithParam<Level> {
 protected:
     static void TearDownTestSuite() {
         if (results().empty()) return;
-        std::printf("\n%-19s %4s %8s %8s %9s %9s %6s %10s %6s %6s  %-14s %s\n", "level", "car", "route m", "budget s",
-                    "finish s", "top km/h", "falls", "completed", "place", "opp in", "intro", "zones crossed");
+        std::printf("\n%-19s %4s %8s %8s %9s %9s %6s %10s %6s %6s  %-14s %s | %s\n", "level", "car", "route m", "budget s",
+                    "finish s", "top km/h", "falls", "completed", "place", "opp in", "intro", "zones crossed", "props passed");
         for (const Result& r : results()) {
             char time[32];
             if (r.time >= 0.0) std::snprintf(time, sizeof time, "%.1f", r.time);
             else std::snprintf(time, sizeof time, "DNF");
             const std::string place = r.place > 0 ? std::to_string(r.place) : "-";
             const std::string in = r.opponentsIn >= 0 ? std::to_string(r.opponentsIn) : "-";
-            std::printf("%-19s %4d %8.0f %8.0f %9s %9.1f %6d %10s %6s %6s  %-14s %s\n", r.level.c_str(), r.car, r.length,
+            std::printf("%-19s %4d %8.0f %8.0f %9s %9.1f %6d %10s %6s %6s  %-14s %s | %s\n", r.level.c_str(), r.car, r.length,
                         r.budget, time, static_cast<double>(r.topSpeed), r.falls, r.completed.c_str(), place.c_str(),
-                        in.c_str(), r.intro.c_str(), r.zones.c_str());
+                        in.c_str(), r.intro.c_str(), r.zones.c_str(), r.props.c_str());
         }
         std::fflush(stdout);
         results().clear();
@@ -206,6 +211,19 @@ TEST_P(AllLevelsDrive, TheAutopilotFinishesTheLevelInItsBudget) {
         for (const char* kind : kZoneKinds)
             if (g->getComponent(kind)) zones.push_back({kind, g, g->addComponent<DriveTestTriggerProbe>()});
     }
+    // The props' triggers sit inside the level's props object. Each switches itself off once the
+    // car has passed (at once, or when its prop goes), maybe before the probe beside it hears it.
+    std::vector<Zone> props;
+    std::vector<eng::GameObject*> walk;
+    for (const auto& g : BuildLevel::instance->pooledObjects)
+        if (g) walk.push_back(g.get());
+    while (!walk.empty()) {
+        eng::GameObject* g = walk.back();
+        walk.pop_back();
+        for (eng::Transform* c : g->transform().children()) walk.push_back(&c->gameObject());
+        for (const char* kind : kPropKinds)
+            if (g->activeInHierarchy() && g->getComponent(kind)) props.push_back({kind, g, g->addComponent<DriveTestTriggerProbe>()});
+    }
     // The game's finish component on the line: the crossing must complete the level.
     ASSERT_NE(finish->getComponent("completecheck"), nullptr) << "the finish line has no completecheck";
 
@@ -244,6 +262,17 @@ TEST_P(AllLevelsDrive, TheAutopilotFinishesTheLevelInItsBudget) {
         missed += on - crossed;
         if (on > 0) r.zones += (r.zones.empty() ? "" : " ") + std::string(kind) + " " + std::to_string(crossed) + "/" + std::to_string(on);
     }
+    int propsMissed = 0;
+    for (const char* kind : kPropKinds) {
+        int on = 0, passed = 0;
+        for (const Zone& z : props) {
+            if (z.kind != kind) continue;
+            ++on;
+            passed += z.probe->entries > 0 || (z.object && !z.object->activeSelf()) ? 1 : 0;
+        }
+        propsMissed += on - passed;
+        if (on > 0) r.props += (r.props.empty() ? "" : " ") + std::string(kind) + " " + std::to_string(passed) + "/" + std::to_string(on);
+    }
     results().push_back(r);
 
     EXPECT_GT(atFinish->entries, 0) << r.level << ": not finished within " << r.budget << " s (" << r.length
@@ -253,6 +282,7 @@ TEST_P(AllLevelsDrive, TheAutopilotFinishesTheLevelInItsBudget) {
     EXPECT_EQ(r.falls, 0) << r.level << ": the car fell off the track";
     EXPECT_TRUE(completed) << r.level << ": crossed the line but " << unlockKey << " was not stored";
     EXPECT_EQ(missed, 0) << r.level << ": zones the car did not pass through: " << r.zones;
+    EXPECT_EQ(propsMissed, 0) << r.level << ": prop triggers the car did not pass: " << r.props;
     // The rivals' driving AI finishes the track too: every one is across the line by the time
     // the level completes.
     if (lv.mode == 4 && OpponentsAll::instance) {

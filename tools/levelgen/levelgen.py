@@ -43,6 +43,7 @@ import sys
 
 import dressing  # surfaces and surroundings: tools/levelgen/dressing.py
 import hazards  # climb sections and plane movers: tools/levelgen/hazards.py
+import props  # animated props: tools/levelgen/props.py
 import zones  # stunt and boost zones: tools/levelgen/zones.py
 
 # ---------------------------------------------------------------------------------------------
@@ -672,6 +673,7 @@ def design(mode, index):
     zones.add_zones(lv)
     hazards.add_hazards(lv)
     add_surroundings(lv, rng)
+    props.dress(lv, sys.modules[__name__])
     lv.route = route_of(lv, START_BACK, finish_s + ROUTE_PAST_FINISH)
     return lv
 
@@ -1263,8 +1265,10 @@ def build_all():
     zones.zone_materials(files)
     hazards.hazard_materials(files)
     prop_prefabs(files)
+    props.prefabs(sys.modules[__name__], files)
     layouts = start_sets(files)
     levels = [design(mode, i) for mode in (1, 2, 3) for i in range(20)]
+    props.check_neighbours(levels)
     level_files(levels, files)
     track_scene(levels, layouts, files)
     return files, levels
@@ -1276,7 +1280,7 @@ def report(levels):
         gaps.append(lv.finish_s - lv.checkpoints[-1].s)
         print("Mode_%d/Level_%-2d %-9s %5.0f m  pieces %4d  checkpoints %2d (gaps %3.0f-%3.0f m)  %s" % (
             lv.mode, lv.index + 1, lv.theme, lv.finish_s, len(lv.pieces) + 1, len(lv.checkpoints), min(gaps),
-            max(gaps), ", ".join(lv.stunts)) + "  " + zones.report_line(lv) + "  " + hazards.report_line(lv))
+            max(gaps), ", ".join(lv.stunts)) + "  " + zones.report_line(lv) + "  " + hazards.report_line(lv) + "  " + props.report_line(lv))
 
 
 def main():
