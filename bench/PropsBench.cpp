@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,15 @@ void BM_RacePropsShare(benchmark::State& state) {
                     (on ? drawsShown : drawsHidden) = stats.drawCalls;
                     (on ? trisShown : trisHidden) = stats.triangles;
                     ++block;
+                }
+                // SKYRAMP_BENCH_SHOTS=<folder> keeps a picture of each level with its props to look at.
+                if (const char* dir = std::getenv("SKYRAMP_BENCH_SHOTS")) {
+                    props->setActive(true);
+                    desktop.frame(1.0 / 60.0);
+                    std::string shotError;
+                    desktop.screenshot(std::string(dir) + "/props-mode" + std::to_string(state.range(0)) + "-level" +
+                                           std::to_string(state.range(1) + 1) + ".png",
+                                       shotError);
                 }
                 const double with = median(shown), without = median(hidden);
                 state.counters["p50_props_ms"] = with;
