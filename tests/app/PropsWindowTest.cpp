@@ -95,7 +95,11 @@ TEST(RaceWindowTest, ADressedLevelShowsItsGhostsAndASeeThroughBuilding) {
         eye.transform().setPosition(g.position() - g.forward() * 30.0f + eng::Vec3(0, 5, 0));
         eye.transform().lookAt(g.position() + eng::Vec3(0, 2, 0));
         for (int i = 0; i < 36; ++i) ASSERT_TRUE(desktop.frame(1.0 / 30.0)); // 1.2 s: all three up
-        for (eng::Transform* t : g.children()) EXPECT_TRUE(t->gameObject().activeSelf()) << t->gameObject().name();
+        for (eng::Transform* t : g.children()) {
+            EXPECT_TRUE(t->gameObject().activeSelf()) << t->gameObject().name();
+            const eng::Vec3 toCar = glm::normalize(car->transform().position() - t->position());
+            EXPECT_GT(glm::dot(t->forward(), toCar), 0.999f) << t->gameObject().name() << " does not face the car";
+        }
         eng::Time::setTimeScale(0.0f);
         const Shot haunted = shoot("ghosts.png");
         group->setActive(false);

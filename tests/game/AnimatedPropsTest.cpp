@@ -23,6 +23,7 @@
 #include "support/EngineFixture.h"
 #include "world/AutoTransparent.h"
 #include "world/RandomActive.h"
+#include "world/RigidbodyRotator.h"
 #include "world/TrackMove.h"
 #include "world/TrafficDensityHandler.h"
 #include "world/activeGhosts.h"
@@ -217,6 +218,26 @@ TEST_F(AnimatedProps, SelfRotateTurnsAboutTheFirstFlaggedAxisEachPhysicsStep) {
         }
         r->gameObject().setActive(false);
     }
+}
+
+// A kinematic wheel without colliders (the Ferris wheel) turns through the physics by 0.7 of its
+// velocity.
+TEST_F(AnimatedProps, TheRigidBodyRotatorTurnsItsBodyBySevenTenthsOfItsVelocityEachStep) {
+    auto& wheel = scene().createObject("Wheel");
+    auto* body = wheel.addComponent<eng::Rigidbody>();
+    body->setIsKinematic(true);
+    auto* rotator = wheel.addComponent<RigidbodyRotator>();
+    rotator->rb = body;
+    rotator->velocity = eng::Vec3(0, 0, 50);
+    frames(1);
+    const int before = counter->steps;
+    const float start = glm::degrees(glm::angle(wheel.transform().rotation()));
+    frames(30);
+    const float steps = static_cast<float>(counter->steps - before);
+    const eng::Quat q = wheel.transform().rotation();
+    EXPECT_NEAR(glm::degrees(glm::angle(q)) - start, 50.0f * 0.7f * 0.02f * steps, 0.5f);
+    EXPECT_NEAR(std::abs(glm::axis(q).z), 1.0f, 1e-3f);
+    EXPECT_NEAR(glm::degrees(glm::angle(rotator->dr)), 50.0f * 0.7f * 0.02f, 1e-3f);
 }
 
 TEST_F(AnimatedProps, TextureScrollingFollowsTheFlagsEachPhysicsStep) {
