@@ -36,8 +36,9 @@ void GameObject::refreshActive(bool parentActive) {
     else scene_->objectDeactivated(*this);
     // Callbacks may re-parent or deactivate; walk a copy and re-check each child's state. The
     // copies are kept per depth of the walk, so switching a prop on mid-race allocates nothing.
-    // (A deque: a deeper walk adding its copy leaves this one where it is.)
-    static std::deque<std::vector<Transform*>> copies;
+    // (A deque: a deeper walk adding its copy leaves this one where it is. Never destroyed, so a
+    // scene torn down late in the program's exit still finds it.)
+    static auto& copies = *new std::deque<std::vector<Transform*>>();
     static std::size_t depth = 0;
     if (copies.size() <= depth) copies.emplace_back();
     std::vector<Transform*>& kids = copies[depth];
