@@ -33,8 +33,8 @@ ANIM = "Track/Props/Anim/"
 MAT = "Track/Props/"
 
 LONG_JUMP = 12.0          # gaps from this long on get something in the air
-TRIGGER_LEAD = 95.0       # m before the lip: the car needs about two seconds from there
-CROSS_AT = 2.4            # s after the trigger the plane passes over the gap
+TRIGGER_LEAD = 95.0       # m before the lip
+CROSS_AT = 2.0            # s after the trigger the plane passes over the gap (cars reach it in 1.3-2.5 s)
 PLANE_SPEED = (32.0, 42.0)
 AIRBUS_SPEED = (45.0, 55.0)
 GHOST_LEAD = (65.0, 85.0) # m from the ghosts' trigger to the group
