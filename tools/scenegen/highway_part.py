@@ -135,9 +135,6 @@ def material_files():
         add(n + "Shoulder", s["shoulder"], 0.1)
         for i, (kind, colour, _l, _w, _h) in enumerate(s["traffic"]):
             add("%sCar%d" % (n, i), colour, 0.7)
-        out["resources/SkyBox/%s.json" % s["sky"]] = {"type": "Material", "fields": {
-            "shader": "Skybox/Procedural", "color": s["skyTint"],
-            "colors": {"_SkyTint": s["skyTint"], "_GroundColor": s["skyGround"]}, "floats": {"_Exposure": 1.1}}}
     add("Mark", [0.95, 0.95, 0.92, 1], 0.2)
     add("Barrier", [0.72, 0.74, 0.78, 1], 0.6)
     add("Glass", [0.10, 0.14, 0.20, 1], 0.9)
