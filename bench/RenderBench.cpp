@@ -253,7 +253,7 @@ BENCHMARK(BM_DesktopFrame)
 // The real race scene "Levels" as the game starts it (car 0 on mode 1 level 1), driven flat out
 // after the countdown, at each graphics preset (0 LOW .. 3 ULTRA, stored as the player would pick
 // it); state.range(1): 1 draws, 0 runs without drawing. Prints p50/p99, draw calls and triangles
-// of the last frame.
+// of the last frame, and what the edge-smoothing pass adds to the median frame.
 void BM_RaceSceneFrame(benchmark::State& state) {
     if (std::string why = app::Window::missingDisplayReason(); !why.empty()) {
         state.SkipWithError(("needs a display (run under xvfb-run): " + why).c_str());
@@ -284,15 +284,27 @@ void BM_RaceSceneFrame(benchmark::State& state) {
                 eng::VehicleInputOverride::set(1.0f);
                 desktop.setRenderingEnabled(state.range(1) != 0);
                 for (int i = 0; i < 10; ++i) desktop.frame(1.0 / 60.0); // targets at the new size
-                std::vector<double> ms;
-                ms.reserve(static_cast<std::size_t>(state.max_iterations));
+                // Frames alternate with and without the edge-smoothing pass, so both see the same
+                // load on a shared machine; the figures are those of the preset's policy.
+                std::vector<double> smooth, sharp;
+                bool on = false;
                 for (auto _ : state) {
+                    on = !on;
+                    desktop.renderer().forceSmoothing(on);
                     const auto t0 = std::chrono::steady_clock::now();
                     desktop.frame(1.0 / 60.0);
                     glFinish();
-                    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                    (on ? smooth : sharp).push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
                 }
-                report(state, ms);
+                desktop.renderer().forceSmoothing(std::nullopt);
+                const bool policy = desktop.renderer().software() &&
+                                    app::Renderer::softwareSmoothing(eng::QualitySettings::qualityLevel());
+                std::sort(smooth.begin(), smooth.end());
+                std::sort(sharp.begin(), sharp.end());
+                if (!smooth.empty() && !sharp.empty())
+                    state.counters["smooth_cost_ms"] = smooth[smooth.size() / 2] - sharp[sharp.size() / 2];
+                report(state, policy ? smooth : sharp);
+                desktop.frame(1.0 / 60.0); // the policy's picture for the screenshot
                 if (const char* dir = std::getenv("SKYRAMP_BENCH_SHOTS"); dir && state.range(1)) {
                     std::string shotError;
                     desktop.screenshot(std::string(dir) + "/race-preset" + std::to_string(state.range(0)) + ".png", shotError);
@@ -303,6 +315,7 @@ void BM_RaceSceneFrame(benchmark::State& state) {
                 state.counters["triangles"] = stats.triangles;
                 state.counters["scale"] = desktop.renderer().settings().resolutionScale;
                 state.counters["msaa"] = desktop.renderer().settings().samples;
+                state.counters["smooth"] = desktop.renderer().settings().smoothing;
             }
             desktop.close();
         }
@@ -318,7 +331,7 @@ BENCHMARK(BM_RaceSceneFrame)
     ->Args({2, 1})
     ->Args({3, 1})
     ->Args({0, 0})
-    ->Iterations(300)
+    ->Iterations(400)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

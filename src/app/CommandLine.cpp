@@ -37,6 +37,7 @@ std::string CommandLine::usage() {
            "  --fullscreen          start in fullscreen\n"
            "  --script FILE         run driver commands from FILE in the window\n"
            "  --debug-keys          developer keys: Y finishes the race at once\n"
+           "  --first-frame-time    draw the first frame, print the time since the program started, quit\n"
            "  --help                this text\n"
            "  --version             the version\n";
 }
@@ -57,6 +58,7 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
         else if (a == "--version") c.version = true;
         else if (a == "--fullscreen") c.fullscreen = true;
         else if (a == "--debug-keys") c.debugKeys = true;
+        else if (a == "--first-frame-time") c.firstFrameTime = true;
         else if (a == "--data-dir") {
             auto v = value("a directory");
             if (!v) return std::nullopt;

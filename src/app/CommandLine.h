@@ -21,6 +21,7 @@ struct CommandLine {
     bool fullscreen = false;
     std::filesystem::path script;
     bool debugKeys = false; // developer shortcut keys (Y finishes the race)
+    bool firstFrameTime = false; // draw one frame, say how long the start took, quit
 
     // Parses argv; on a bad flag returns nullopt and says why in `error`.
     static std::optional<CommandLine> parse(const std::vector<std::string>& args, std::string& error);

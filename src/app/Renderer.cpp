@@ -143,6 +143,7 @@ bool Renderer::init(RendererTextures& textures, std::string& error) {
     if (!sky_.build("sky", shaders::kSkyVertex, shaders::kSkyFragment, error)) return false;
     if (!particles_.build("particle", shaders::kParticleVertex, shaders::kParticleFragment, error)) return false;
     if (!speedLines_.build("speed lines", shaders::kSkyVertex, shaders::kSpeedLinesFragment, error)) return false;
+    if (!smooth_.build("edge smoothing", shaders::kSkyVertex, shaders::kSmoothFragment, error)) return false;
 
     loc_->scene[0] = rdetail::sceneLocations(scene_);
     loc_->scene[1] = rdetail::sceneLocations(sceneLow_);
@@ -181,6 +182,9 @@ bool Renderer::init(RendererTextures& textures, std::string& error) {
     glUniform1iv(loc_->skySides, 6, sides);
     particles_.use();
     glUniform1i(loc_->particleTexture, 0);
+    loc_->smoothTexel = smooth_.uniform("uTexel");
+    smooth_.use();
+    glUniform1i(smooth_.uniform("uPicture"), 0);
     glUseProgram(0);
 
     glGenVertexArrays(1, &emptyVao_);
@@ -218,7 +222,9 @@ bool Renderer::init(RendererTextures& textures, std::string& error) {
                 p[0] = p[1] = p[2] = 255;
                 p[3] = static_cast<unsigned char>(std::lround(255.0f * std::min(1.0f, a * 1.6f)));
             }
-        blobTexture_.upload(n, n, px.data(), false, true);
+        // No mipmaps: a soft blob needs none, and making them would cost the start-up the
+        // software rasteriser's first compile of its mipmap pass (about 0.1 s).
+        blobTexture_.upload(n, n, px.data(), false, false);
     }
     glGenBuffers(1, &shadowInstanceVbo_);
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
@@ -237,6 +243,8 @@ void Renderer::shutdown() {
     scene_.destroy();
     sceneLow_.destroy();
     speedLines_.destroy();
+    smooth_.destroy();
+    smoothed_.destroy();
     blobQuad_.destroy();
     blobTexture_.destroy();
     glDeleteBuffers(1, &blobInstanceVbo_);
@@ -265,6 +273,13 @@ float Renderer::softwareScale(int qualityLevel) {
     return kScales[std::clamp(qualityLevel, 0, eng::QualitySettings::kLevelCount - 1)];
 }
 
+bool Renderer::softwareSmoothing(int qualityLevel) {
+    // Levels 2 and up (presets MEDIUM to ULTRA) smooth; the lowest two (LOW) are for the slowest
+    // machines and keep the whole frame for the scene.
+    static constexpr bool kSmooth[eng::QualitySettings::kLevelCount] = {false, false, true, true, true, true};
+    return kSmooth[std::clamp(qualityLevel, 0, eng::QualitySettings::kLevelCount - 1)];
+}
+
 void Renderer::applyQuality(int width, int height) {
     Settings s;
     s.software = software_;
@@ -287,8 +302,14 @@ void Renderer::applyQuality(int width, int height) {
         if (s.samples < 2) s.samples = 0;
     }
     if (!s.samples) msaa_.destroy();
-    if (s.samples || s.sceneWidth != width || s.sceneHeight != height) resolved_.ensure(s.sceneWidth, s.sceneHeight, 0);
+    s.smoothing = forceSmoothing_.value_or(s.software && softwareSmoothing(eng::QualitySettings::qualityLevel()));
+    const bool scaled = s.sceneWidth != width || s.sceneHeight != height;
+    // Sampled, so the smoothing pass can read it whenever it is switched on.
+    if (s.samples || scaled || s.smoothing) resolved_.ensure(s.sceneWidth, s.sceneHeight, 0, true);
     else resolved_.destroy();
+    // The smoothed picture goes straight into the frame when it has the frame's size.
+    if (s.smoothing && scaled) smoothed_.ensure(s.sceneWidth, s.sceneHeight, 0);
+    else if (!scaled) smoothed_.destroy();
     settings_ = s;
 }
 
@@ -460,8 +481,14 @@ void Renderer::renderScene(int width, int height) {
         gl::blit(msaa_.framebuffer(), msaa_.width(), msaa_.height(), resolved_.framebuffer(), resolved_.width(),
                  resolved_.height(), false);
     }
-    if (resolved_.valid())
-        gl::blit(resolved_.framebuffer(), resolved_.width(), resolved_.height(), frame_.framebuffer(), frame_.width(),
+    const gl::RenderTarget* picture = resolved_.valid() ? &resolved_ : nullptr;
+    if (picture && s.smoothing) {
+        const bool scaled = picture->width() != frame_.width() || picture->height() != frame_.height();
+        smoothEdges(*picture, scaled ? smoothed_ : frame_);
+        picture = scaled ? &smoothed_ : nullptr;
+    }
+    if (picture)
+        gl::blit(picture->framebuffer(), picture->width(), picture->height(), frame_.framebuffer(), frame_.width(),
                  frame_.height(), true);
     stats_.cachedMeshes = static_cast<int>(meshes_.size());
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +46,7 @@ public:
         float drawDistance = 0.0f;
         int sceneWidth = 0, sceneHeight = 0;
         bool software = false;   // a software rasteriser: no multisampling, a smaller scene
+        bool smoothing = false;  // an edge-smoothing pass over the scene (in place of multisampling)
     };
     struct Stats {
         int cameras = 0;
@@ -89,6 +91,12 @@ public:
     // Scale of the scene against the window on a software rasteriser, by quality level: the pixels
     // are what it pays for, so it draws fewer of them (and no multisampling) and scales up.
     static float softwareScale(int qualityLevel);
+    // Whether a software rasteriser smooths the scene's edges at a quality level (a pass over the
+    // scene's pixels, a fraction of what multisampling would cost there).
+    static bool softwareSmoothing(int qualityLevel);
+    // Forces the smoothing pass on or off at every level and on any driver (benchmarks compare
+    // both); nullopt keeps the policy above.
+    void forceSmoothing(std::optional<bool> on) { forceSmoothing_ = on; }
 
     // One uploaded geometry, shared by every mesh of the same content (so copies draw together).
     struct MeshEntry {
@@ -141,19 +149,21 @@ private:
     // Where there are no shadows, a soft dark patch on the surface under each car.
     void drawBlobShadows(const Frame& f);
     void drawSpeedLines(float amount, float aspect);
+    // The edge-smoothing pass: reads `picture` (a sampled target), writes `out` of the same size.
+    void smoothEdges(const gl::RenderTarget& picture, const gl::RenderTarget& out);
     void drawParticles(const eng::Camera& camera, const eng::Mat4& view, const eng::Mat4& proj, const WorldBend& bend);
     void sweepCache();
 
     std::unique_ptr<Locations> loc_;
     RendererTextures* textures_ = nullptr;
     bool ready_ = false;
-    gl::Program scene_, sceneLow_, depth_, sky_, particles_, speedLines_;
+    gl::Program scene_, sceneLow_, depth_, sky_, particles_, speedLines_, smooth_;
     gl::MeshBuffer blobQuad_;
     gl::Texture blobTexture_;
     std::vector<gl::Instance> blobInstances_;
     GLuint blobInstanceVbo_ = 0;
     std::size_t blobInstanceCapacity_ = 0;
-    gl::RenderTarget msaa_, resolved_, frame_;
+    gl::RenderTarget msaa_, resolved_, smoothed_, frame_;
     gl::ShadowMap shadow_;
     GLuint emptyVao_ = 0;
     GLuint quadVbo_ = 0, instanceVbo_ = 0, particleVao_ = 0;
@@ -167,6 +177,7 @@ private:
     GLuint sceneInstanceVbo_ = 0, shadowInstanceVbo_ = 0;
     std::size_t sceneInstanceCapacity_ = 0, shadowInstanceCapacity_ = 0;
     bool software_ = false;
+    std::optional<bool> forceSmoothing_;
     std::vector<float> instanceData_;
     eng::Mat4 lightViewProj_{1.0f};
     bool shadowReady_ = false;

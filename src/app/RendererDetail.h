@@ -66,6 +66,7 @@ struct Renderer::Locations {
     GLint skyInvViewProj, skyMode, skyTop, skyHorizon, skyBottom, skyTint, skyExposure, skyRotation, skyPanorama,
         skySides, skySunDir, skySunColor;
     GLint particleView, particleProj, particleTexture, particleUseTexture, particleTint;
+    GLint smoothTexel;
 };
 
 struct Renderer::Frame {

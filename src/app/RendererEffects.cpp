@@ -115,4 +115,23 @@ void Renderer::drawParticles(const eng::Camera& camera, const Mat4& view, const 
     glBindVertexArray(0);
 }
 
+void Renderer::smoothEdges(const gl::RenderTarget& picture, const gl::RenderTarget& out) {
+    out.bind();
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    smooth_.use();
+    glUniform2f(loc_->smoothTexel, 1.0f / static_cast<float>(picture.width()), 1.0f / static_cast<float>(picture.height()));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, picture.colorTexture());
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDepthMask(GL_TRUE);
+    ++stats_.drawCalls;
+}
+
 } // namespace app

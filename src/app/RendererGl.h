@@ -97,7 +97,8 @@ private:
 };
 
 // An off-screen colour + depth target. With samples > 1 it uses multisampled render buffers and
-// must be resolved into a single-sampled target before it can be read.
+// must be resolved into a single-sampled target before it can be read. A sampled target keeps its
+// colour in a texture (filtered, clamped) that a later pass can read.
 class RenderTarget {
 public:
     RenderTarget() = default;
@@ -107,10 +108,11 @@ public:
 
     // Recreates the buffers only when the size or sample count changed. False when the driver
     // rejects the combination (the caller then falls back to fewer samples).
-    bool ensure(int width, int height, int samples);
+    bool ensure(int width, int height, int samples, bool sampled = false);
     void destroy();
     void bind() const;
     GLuint framebuffer() const { return fbo_; }
+    GLuint colorTexture() const { return sampled_ ? color_ : 0; }
     int width() const { return width_; }
     int height() const { return height_; }
     int samples() const { return samples_; }
@@ -119,6 +121,7 @@ public:
 private:
     GLuint fbo_ = 0, color_ = 0, depth_ = 0;
     int width_ = 0, height_ = 0, samples_ = 0;
+    bool sampled_ = false;
 };
 
 // A depth-only texture for the shadow pass, sampled with depth comparison.

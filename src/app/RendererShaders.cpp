@@ -289,6 +289,36 @@ const char* const kSpeedLinesFragment =
     "    fragColor = vec4(1.0, 1.0, 1.0, a);\n"
     "}\n";
 
+// Edge smoothing of the finished picture, drawn at its own size: where the brightness changes
+// sharply, it blends along the edge, not across it (the way of FXAA). The cheap form: five
+// reads on flat parts, nine on edges.
+const char* const kSmoothFragment =
+    "#version 330 core\n"
+    "uniform sampler2D uPicture;\n"
+    "uniform vec2 uTexel;\n"   // 1 / the picture's size in pixels
+    "out vec4 fragColor;\n"
+    "float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }\n"
+    "void main() {\n"
+    "    vec2 uv = gl_FragCoord.xy * uTexel;\n"
+    "    vec4 m = texture(uPicture, uv);\n"
+    "    float lNW = luma(texture(uPicture, uv + vec2(-1.0, -1.0) * uTexel).rgb);\n"
+    "    float lNE = luma(texture(uPicture, uv + vec2(1.0, -1.0) * uTexel).rgb);\n"
+    "    float lSW = luma(texture(uPicture, uv + vec2(-1.0, 1.0) * uTexel).rgb);\n"
+    "    float lSE = luma(texture(uPicture, uv + vec2(1.0, 1.0) * uTexel).rgb);\n"
+    "    float lM = luma(m.rgb);\n"
+    "    float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));\n"
+    "    float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));\n"
+    "    if (lMax - lMin < max(0.0312, lMax * 0.125)) { fragColor = m; return; }\n"   // no edge here
+    "    vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));\n"
+    "    float reduce = max((lNW + lNE + lSW + lSE) * (0.25 / 8.0), 1.0 / 128.0);\n"
+    "    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-8.0), vec2(8.0)) * uTexel;\n"
+    "    vec3 a = 0.5 * (texture(uPicture, uv + dir * (1.0 / 3.0 - 0.5)).rgb +\n"
+    "                    texture(uPicture, uv + dir * (2.0 / 3.0 - 0.5)).rgb);\n"
+    "    vec3 b = a * 0.5 + 0.25 * (texture(uPicture, uv - dir * 0.5).rgb + texture(uPicture, uv + dir * 0.5).rgb);\n"
+    "    float lB = luma(b);\n"
+    "    fragColor = vec4((lB < lMin || lB > lMax) ? a : b, m.a);\n"
+    "}\n";
+
 const char* const kParticleVertex =
     "#version 330 core\n"
     "layout(location = 0) in vec2 aCorner;\n"      // -0.5..0.5

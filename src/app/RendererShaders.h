@@ -19,6 +19,7 @@ extern const char* const kDepthFragment;
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 extern const char* const kSpeedLinesFragment; // with kSkyVertex
+extern const char* const kSmoothFragment;     // with kSkyVertex
 extern const char* const kParticleVertex;
 extern const char* const kParticleFragment;
 

@@ -1,12 +1,17 @@
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include <fstream>
+#include <sstream>
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "app/CommandLine.h"
 #include "app/DesktopApp.h"
@@ -20,6 +25,28 @@ namespace {
 
 // Where the program starts, in the window and headless alike.
 constexpr const char* kStartScene = "Splash";
+
+const auto mainEntered = std::chrono::steady_clock::now();
+
+// Seconds since the kernel started this process (loading the libraries included), to 1/100 s;
+// negative when /proc does not tell.
+double secondsSinceProcessStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return -1.0;
+    const auto close = line.rfind(')'); // the name in brackets may hold spaces
+    if (close == std::string::npos) return -1.0;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22) {
+            timespec now{};
+            clock_gettime(CLOCK_BOOTTIME, &now);
+            const double started = std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
+            return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - started;
+        }
+    return -1.0;
+}
 
 int runHeadless(const app::CommandLine& cl) {
     eng::Engine::Config config;
@@ -75,7 +102,14 @@ int runWindow(const app::CommandLine& cl) {
         return 1;
     }
     int code = 0;
-    if (!cl.script.empty()) {
+    if (cl.firstFrameTime) {
+        const bool drawn = desktop.frame(cl.frameTime);
+        glFinish(); // the picture is finished, not only queued
+        const double sinceMain = std::chrono::duration<double>(std::chrono::steady_clock::now() - mainEntered).count();
+        std::printf("first frame drawn %.3f s after the program started (%.3f s after main)\n", secondsSinceProcessStart(),
+                    sinceMain);
+        code = drawn ? 0 : 1;
+    } else if (!cl.script.empty()) {
         std::ifstream in(cl.script);
         if (!in) {
             std::fprintf(stderr, "skyramp: cannot read the script %s\n", cl.script.string().c_str());

@@ -298,7 +298,8 @@ TEST_F(DesktopAppTest, CopiesDrawInOneCallAndTheBendCutsOnlyWhatItNeeds) {
     const auto flat = desktop.renderer().stats();
     EXPECT_EQ(flat.triangles, 40 * 12 + 2 + 12) << "nothing is cut while the world is flat";
     EXPECT_EQ(flat.instances, 42);
-    EXPECT_EQ(flat.drawCalls, 1 + 3) << "the sky, then crates, ground and road in one call each";
+    EXPECT_EQ(flat.drawCalls, 1 + 3 + (desktop.renderer().settings().smoothing ? 1 : 0))
+        << "the sky, then crates, ground and road in one call each (and the smoothing pass)";
 
     // Bent: the ground becomes a grid round the camera and the long road is cut; the crates stay whole.
     eng::Shader::setGlobalVector("_Curvature", {0, 0.001f, 0, 0});
@@ -338,13 +339,32 @@ TEST_F(DesktopAppTest, QualityLevelsChangeResolutionAntiAliasingShadowsAndDrawDi
         EXPECT_LT(scale, 1.0f) << level;
         EXPECT_EQ(desktop.renderer().settings().sceneWidth, static_cast<int>(std::lround(w * scale))) << level;
         EXPECT_EQ(desktop.renderer().settings().samples, 0) << level;
+        EXPECT_EQ(desktop.renderer().settings().smoothing, app::Renderer::softwareSmoothing(level)) << level;
     }
     EXPECT_EQ(shot("software").width, w) << "scaled up to the window";
-    // A GPU keeps the table's multisampling and scale.
+    // The smoothing pass softens edges only: the same picture, changed along its outlines.
+    desktop.renderer().forceSmoothing(false);
+    run(1);
+    const Picture sharp = shot("sharp");
+    desktop.renderer().forceSmoothing(true);
+    run(1);
+    const Picture smooth = shot("smooth");
+    desktop.renderer().forceSmoothing(std::nullopt);
+    ASSERT_EQ(sharp.rgba.size(), smooth.rgba.size());
+    int changed = 0;
+    for (std::size_t i = 0; i < sharp.rgba.size(); i += 4)
+        if (std::abs(sharp.rgba[i] - smooth.rgba[i]) + std::abs(sharp.rgba[i + 1] - smooth.rgba[i + 1]) +
+                std::abs(sharp.rgba[i + 2] - smooth.rgba[i + 2]) > 6)
+            ++changed;
+    EXPECT_GT(changed, 200) << "edges are smoothed";
+    EXPECT_LT(changed, w * h / 10) << "flat parts stay as they were";
+    EXPECT_NEAR(smooth.meanBrightness(), sharp.meanBrightness(), 2.0);
+    // A GPU keeps the table's multisampling and scale, without the smoothing pass.
     desktop.renderer().setSoftware(false);
     eng::QualitySettings::setQualityLevel(0);
     run(1);
     auto s = desktop.renderer().settings();
+    EXPECT_FALSE(s.smoothing);
     EXPECT_EQ(s.sceneWidth, static_cast<int>(std::lround(w * 0.5)));
     EXPECT_EQ(s.sceneHeight, static_cast<int>(std::lround(h * 0.5)));
     EXPECT_EQ(s.samples, 0);
