@@ -26,7 +26,7 @@ namespace {
 // Where the program starts, in the window and headless alike.
 constexpr const char* kStartScene = "Splash";
 
-const auto mainEntered = std::chrono::steady_clock::now();
+std::chrono::steady_clock::time_point mainEntered; // set first thing in main
 
 // Seconds since the kernel started this process (loading the libraries included), to 1/100 s;
 // negative when /proc does not tell.
@@ -135,6 +135,7 @@ int runWindow(const app::CommandLine& cl) {
 } // namespace
 
 int main(int argc, char** argv) {
+    mainEntered = std::chrono::steady_clock::now();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto cl = app::CommandLine::parse(args, error);
