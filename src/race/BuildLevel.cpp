@@ -84,6 +84,19 @@ std::string BuildLevel::introSetPath(int num) {
     return "AllStartAnims/StartAnim_M1_M3_M4_1";
 }
 
+std::string BuildLevel::levelMarkersPath(int mode, int levelIndex) {
+    const std::string set = levelSetPath(mode, levelIndex);
+    return set.empty() ? set : "Track/Markers/" + set;
+}
+
+MarkerList BuildLevel::markersOf(const eng::GameObject& markerSet) {
+    MarkerList out;
+    const eng::Transform& t = markerSet.transform();
+    out.reserve(static_cast<std::size_t>(t.childCount()));
+    for (int i = 0; i < t.childCount(); ++i) out.emplace_back(&t.child(i)->gameObject());
+    return out;
+}
+
 std::optional<BuildLevel::ThemedStart> BuildLevel::themedStartFor(int levelIndex) {
     using T = Theme;
     static const ThemedStart table[kThemedStartLevels] = {
@@ -163,6 +176,7 @@ void BuildLevel::StartFtn() {
     levelUsable_ = false;
     commonStartUsable_ = false;
     levelSetName_.clear();
+    markerProblem_.clear();
 
     // A stored mode or level out of range builds the first valid one (the race controller says so).
     const state::Prefs::RaceChoice choice = state::Prefs::raceChoice();
@@ -192,6 +206,7 @@ void BuildLevel::StartFtn() {
         levelSetName_ = levelSetPath(ModeNo, levelNumber);
         levelsData = loadSet<LevelsData>(levelSetName_, "level set");
         if (levelsData) {
+            makeLevelRecord();
             instantiateAll(levelsData->levels_Prefabs, levelSetName_, pooledObjects);
             levelUsable_ = true;
         }
@@ -210,7 +225,8 @@ void BuildLevel::callBuildLevel() {
     const std::string field = levelField(ModeNo);
     if (!markers) {
         report("the scene has no marker record " + field + "[" + std::to_string(levelNumber) + "] for level set " +
-               inQuotes(levelSetName_) + "; its objects stay where they were created");
+               inQuotes(levelSetName_) + (markerProblem_.empty() ? "" : " and " + markerProblem_) +
+               "; its objects stay where they were created");
         return;
     }
     place(pooledObjects, *markers, "level set " + inQuotes(levelSetName_) + " on " + field + "[" + std::to_string(levelNumber) + "]");
@@ -274,6 +290,35 @@ eng::GameObject* BuildLevel::GetObjStartAnim(int k) const {
 }
 
 // ---- helpers ------------------------------------------------------------------------------------
+
+namespace {
+template <class R>
+void fillRecord(std::vector<R>& records, int index, MarkerList markers) {
+    if (records.size() <= static_cast<std::size_t>(index)) records.resize(static_cast<std::size_t>(index) + 1);
+    records[static_cast<std::size_t>(index)].levelTransform = std::move(markers);
+}
+} // namespace
+
+void BuildLevel::makeLevelRecord() {
+    if (const MarkerList* given = levelMarkers(ModeNo, levelNumber); given && !given->empty()) return;
+    const std::string path = levelMarkersPath(ModeNo, levelNumber);
+    const eng::GameObject* markerSet = nullptr;
+    try {
+        markerSet = dynamic_cast<const eng::GameObject*>(eng::resources().require(path));
+        if (!markerSet) markerProblem_ = "its marker set " + inQuotes(path) + " is not a prefab";
+    } catch (const eng::LoadError& e) {
+        markerProblem_ = "its marker set " + inQuotes(path) + " is missing or unreadable (" + e.what() + ")";
+    }
+    if (!markerSet) return;
+    // The markers are read where the resources keep them: a copy in the scene would cost objects
+    // and round each rotation once more (copies renormalise), moving the level by a hair.
+    MarkerList markers = markersOf(*markerSet);
+    switch (ModeNo) {
+    case 1: fillRecord(mode1_Level_Transform, levelNumber, std::move(markers)); break;
+    case 2: fillRecord(mode2_Level_Transform, levelNumber, std::move(markers)); break;
+    default: fillRecord(mode3_Level_Transform, levelNumber, std::move(markers)); break;
+    }
+}
 
 template <class T>
 T* BuildLevel::loadSet(const std::string& path, const std::string& purpose) {

@@ -13,8 +13,10 @@
 #include "state/StartAnimsData.h"
 
 // Builds the chosen level of the race scene: loads the level's object set and (by mode) a start
-// area from the resources, instantiates every template and moves each instance onto the marker
-// the scene provides for it. On request of the intro director it also loads, places and later
+// area from the resources, instantiates every template and moves each instance onto its marker.
+// The start-area and intro markers come with the scene; a level's markers come with the level
+// (a marker prefab of its own, made into the level's record unless the scene brings one), so a
+// load reads only the played level's. On request of the intro director it also loads, places and later
 // removes the intro's props. Bad scene data or an out-of-range stored choice is reported once in
 // the log; whatever can still be placed is placed, and the store is never written.
 class BuildLevel : public eng::Component {
@@ -23,7 +25,8 @@ public:
     // The last builder created.
     static eng::Ref<BuildLevel> instance;
 
-    // Marker records, one per level index; modes 3 and 4 both use the mode 3 records.
+    // Marker records by level index; modes 3 and 4 both use the mode 3 records. The played
+    // level's record is filled from its marker prefab when the scene gives none.
     std::vector<Mode1_level_transform> mode1_Level_Transform;
     std::vector<Mode2_level_transform> mode2_Level_Transform;
     std::vector<Mode3_level_transform> mode3_Level_Transform;
@@ -82,6 +85,9 @@ public:
     // Resource names.
     static std::string levelSetPath(int mode, int levelIndex); // mode 4 uses the mode 3 sets
     static std::string introSetPath(int num);
+    static std::string levelMarkersPath(int mode, int levelIndex); // "Track/Markers/Mode_1/Level_1"
+    // The markers of a marker prefab (or a copy of one): its children, in order.
+    static MarkerList markersOf(const eng::GameObject& markerSet);
     static constexpr const char* kCommonStartSet = "AllStartAnims/M1_StartPointCommon";
     // Levels of a level-based mode (1 to 4), 0 for any other mode.
     static int levelCount(int mode);
@@ -93,6 +99,8 @@ public:
 
 private:
     bool levelIndexValid() const;
+    // The played level's record from its marker prefab, unless the scene brought one.
+    void makeLevelRecord();
     static const char* levelField(int mode);
     // Loads a set, reporting a missing or wrongly typed resource once.
     template <class T>
@@ -106,6 +114,7 @@ private:
     void report(const std::string& problem);
 
     std::string levelSetName_;          // the level set this build asked for
+    std::string markerProblem_;         // why the level's marker prefab gave no record
     bool levelUsable_ = false;          // the level set loaded and the index has a record
     bool commonStartUsable_ = false;    // the start area set loaded
     std::set<std::string> reported_;    // problems already in the log

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,9 +68,7 @@ protected:
         loadRaceScene(*engine);
         BuildLevel* b = BuildLevel::instance.get();
         if (!b) throw std::runtime_error("the race scene has no level builder");
-        if (b->mode1_Level_Transform.size() != 20 || b->mode2_Level_Transform.size() != 20 ||
-            b->mode3_Level_Transform.size() != 20 || b->M1_StartAnim_transform_.size() != 10)
-            throw std::runtime_error("the race scene's level builder lacks marker records");
+        if (b->M1_StartAnim_transform_.size() != 10) throw std::runtime_error("the race scene's level builder lacks marker records");
         return *b;
     }
     const std::vector<std::string>& loaded() const { return engine->resources().loadedSinceSceneStart(); }
@@ -104,7 +103,12 @@ TEST_F(BuildLevelTest, Mode4LastLevelUsesMode3RecordNine) {
     ASSERT_TRUE(b.levelsData);
     EXPECT_EQ(b.levelsData->path(), "Mode_3/Level_10");
     EXPECT_TRUE(onMarkers(b.pooledObjects, b.mode3_Level_Transform[9].levelTransform));
-    EXPECT_FALSE(onMarkers(b.pooledObjects, b.mode3_Level_Transform[8].levelTransform));
+    // Only the played level's markers are read.
+    EXPECT_EQ(loadedWithPrefix("Track/Markers/"), 1);
+    EXPECT_TRUE(wasLoaded("Track/Markers/Mode_3/Level_10"));
+    const auto* other = engine->resources().load<eng::GameObject>(BuildLevel::levelMarkersPath(3, 8));
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(onMarkers(b.pooledObjects, BuildLevel::markersOf(*other)));
 }
 
 // Start-area set and placement variant by level index, in modes 3 and 4; intros 0 and 1 use the
@@ -348,12 +352,14 @@ TEST_F(BuildLevelDataTest, FewerObjectsThanMarkersPlacesWhatItCan) {
     EXPECT_EQ(errorCount(log), 1);
 }
 
-TEST_F(BuildLevelDataTest, MissingRecordOrMarkerIsNamed) {
+TEST_F(BuildLevelDataTest, MissingRecordIsMadeFromTheLevelsMarkersAndAMissingMarkerIsNamed) {
     {
         eng::LogCapture log;
         BuildLevel& b = builder(2, 3, [](BuildLevel&) {});
-        ASSERT_EQ(errorCount(log), 1);
-        EXPECT_TRUE(log.contains("mode2_Level_Transform[3]"));
+        EXPECT_EQ(errorCount(log), 0);
+        ASSERT_EQ(b.mode2_Level_Transform.size(), 4u);
+        EXPECT_TRUE(b.mode2_Level_Transform[2].levelTransform.empty());
+        EXPECT_TRUE(onMarkers(b.pooledObjects, b.mode2_Level_Transform[3].levelTransform));
         EXPECT_EQ(b.pooledObjects.size(), engine->resources().load<LevelsData>("Mode_2/Level_4")->levels_Prefabs.size());
     }
     {
@@ -369,6 +375,44 @@ TEST_F(BuildLevelDataTest, MissingRecordOrMarkerIsNamed) {
         ASSERT_EQ(errorCount(log), 1);
         EXPECT_TRUE(log.contains("markers 1 are missing"));
     }
+}
+
+// A level set whose marker prefab is missing or is no prefab: one error naming the record and the
+// file; the objects are built where their templates stand.
+TEST(BuildLevelResources, LevelWithoutUsableMarkersIsOneError) {
+    const auto dir = std::filesystem::temp_directory_path() / "skyramp-no-markers";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "resources" / "Mode_2");
+    std::filesystem::create_directories(dir / "resources" / "Track" / "Markers" / "Mode_2");
+    for (const char* level : {"Level_1", "Level_2"}) {
+        std::ofstream set(dir / "resources" / "Mode_2" / (std::string(level) + ".json"));
+        set << R"({"type": "LevelsData", "fields": {"levels_Prefabs": [{"object": {"name": "PlayerStart"}}]}})";
+    }
+    std::ofstream(dir / "resources" / "Track" / "Markers" / "Mode_2" / "Level_2.json") << R"({"type": "LevelsData"})";
+    struct Case {
+        int index;
+        const char* markers;
+        const char* problem;
+    } cases[] = {{0, "Track/Markers/Mode_2/Level_1", "missing or unreadable"}, {1, "Track/Markers/Mode_2/Level_2", "is not a prefab"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markers);
+        eng::Engine::Config config;
+        config.seed = 1;
+        config.assetDir = dir;
+        eng::Engine e(config);
+        Prefs::set(keys::ModeIs, 2);
+        Prefs::setStarterMode(2, c.index);
+        eng::LogCapture log;
+        BuildLevel* b = e.scene().createObject("Builder").addComponent<BuildLevel>();
+        e.frame(1.0 / 60);
+        ASSERT_EQ(errorCount(log), 1);
+        EXPECT_TRUE(log.contains("mode2_Level_Transform[" + std::to_string(c.index) + "]"));
+        EXPECT_TRUE(log.contains(c.markers));
+        EXPECT_TRUE(log.contains(c.problem));
+        ASSERT_EQ(b->pooledObjects.size(), 1u);
+        EXPECT_EQ(b->pooledObjects[0]->transform().position(), eng::Vec3(0.0f));
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(BuildLevelResources, MissingLevelSetIsOneErrorAndNoCrash) {

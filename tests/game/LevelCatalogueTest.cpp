@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         builder = BuildLevel::instance.get();
         ASSERT_NE(builder, nullptr);
-        ASSERT_EQ(builder->mode3_Level_Transform.size(), 20u) << "the track part's records did not arrive";
+        ASSERT_EQ(builder->M1_StartAnim_transform_.size(), 10u) << "the track part's records did not arrive";
     }
     template <class T>
     T* load(const std::string& path) {
@@ -82,9 +82,9 @@ eng::Engine* LevelCatalogueTest::engine = nullptr;
 }
 
 TEST_F(LevelCatalogueTest, BuilderHoldsEveryRecord) {
-    EXPECT_EQ(builder->mode1_Level_Transform.size(), 20u);
-    EXPECT_EQ(builder->mode2_Level_Transform.size(), 20u);
-    EXPECT_EQ(builder->mode3_Level_Transform.size(), 20u);
+    // The levels' records come with each level (its marker prefab), not with the track part.
+    EXPECT_TRUE(builder->mode1_Level_Transform.empty());
+    EXPECT_TRUE(builder->mode3_Level_Transform.empty());
     EXPECT_EQ(builder->M1_StartAnim_transform_.size(), 10u); // one per intro the director can pick
     for (auto theme : {BuildLevel::Theme::Wood, BuildLevel::Theme::Night, BuildLevel::Theme::Jungle, BuildLevel::Theme::Desert,
                        BuildLevel::Theme::City}) {
@@ -106,9 +106,11 @@ TEST_F(LevelCatalogueTest, EveryLevelSetCoversItsMarkers) {
             SCOPED_TRACE(name);
             const LevelsData* set = load<LevelsData>(name);
             ASSERT_NE(set, nullptr);
-            const MarkerList& markers = *builder->levelMarkers(mode, k);
+            const auto* markerSet = load<eng::GameObject>(BuildLevel::levelMarkersPath(mode, k));
+            ASSERT_NE(markerSet, nullptr);
+            const MarkerList markers = BuildLevel::markersOf(*markerSet);
             ASSERT_TRUE(allPresent(markers));
-            ASSERT_GE(set->levels_Prefabs.size(), markers.size());
+            ASSERT_EQ(set->levels_Prefabs.size(), markers.size());
             ASSERT_GT(markers.size(), 10u);
 
             int finishes = 0, failVolumes = 0;
