@@ -1,5 +1,6 @@
 #include "platform/audio/AudioClip.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -150,10 +151,20 @@ std::unique_ptr<AudioClip> AudioClip::fromWav(const std::uint8_t* data, std::siz
 
     const std::size_t count = pcmSize / static_cast<std::size_t>(bytesPerSample);
     std::vector<float> samples(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const float v = decode(pcm + i * static_cast<std::size_t>(bytesPerSample), format, bits);
-        // Non-finite floats would poison the whole mix.
-        samples[i] = std::isfinite(v) ? v : 0.0f;
+    if (format == 1 && bits == 16 && std::endian::native == std::endian::little) {
+        // Every clip the game ships: a plain loop the compiler vectorises (whole numbers are
+        // always finite), the same values as decode() gives.
+        for (std::size_t i = 0; i < count; ++i) {
+            std::int16_t v;
+            std::memcpy(&v, pcm + 2 * i, 2);
+            samples[i] = static_cast<float>(v) / 32768.0f;
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const float v = decode(pcm + i * static_cast<std::size_t>(bytesPerSample), format, bits);
+            // Non-finite floats would poison the whole mix.
+            samples[i] = std::isfinite(v) ? v : 0.0f;
+        }
     }
     auto clip = std::make_unique<AudioClip>();
     clip->setSamples(std::move(samples), channels, static_cast<int>(rate));
