@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,53 @@ TEST_F(VehicleAITest, ACarFacingAwayTurnsRoundAndJoinsTheRoute) {
     EXPECT_GT(car.transform().position().z, 250.0f);
     EXPECT_LT(offRoute(route, car.transform().position()), 2.5f);
     EXPECT_GT(glm::dot(car.transform().forward(), eng::kForward), 0.95f);
+}
+
+// The nearest waypoint follows whatever moves the route: the route itself, its parent, one
+// waypoint, and waypoints added or taken away.
+TEST_F(VehicleAITest, NearestWaypointFollowsChangesToTheRoute) {
+    WaypointRoute& route = WaypointRoute::create(scene(), "Line", Course(10.0f).straight(100.0f).poses());
+    eng::Transform& t = route.transform();
+    ASSERT_EQ(route.count(), 11);
+    EXPECT_EQ(route.nearest({0, 1, 31}), 3);
+
+    t.setPosition({0, 0, 20}); // every waypoint 20 m further on
+    EXPECT_EQ(route.nearest({0, 1, 31}), 1);
+    eng::GameObject& holder = scene().createObject("Holder");
+    t.setParent(&holder.transform(), false);
+    holder.transform().setPosition({0, 0, -20});
+    EXPECT_EQ(route.nearest({0, 1, 31}), 3);
+
+    t.child(7)->setPosition({0, 1, 31.5f}); // one waypoint moved next to the point
+    EXPECT_EQ(route.nearest({0, 1, 31}), 7);
+    eng::GameObject& extra = scene().createObject("Extra");
+    extra.transform().setParent(&t, false);
+    extra.transform().setLocalPosition({0, 1, 31});
+    EXPECT_EQ(route.nearest({0, 1, 31}), 11);
+    extra.transform().setParent(nullptr);
+    EXPECT_EQ(route.nearest({0, 1, 31}), 7);
+    for (int i = 0; i < route.count(); ++i) { // the same as from each waypoint's own pose
+        const eng::Vec3 p = route.position(i);
+        EXPECT_EQ(route.nearest(p), i) << i;
+    }
+
+    // On a winding course of many waypoints: the first of the nearest, as a plain scan finds it.
+    WaypointRoute& winding = WaypointRoute::create(scene(), "Winding", Course(4.0f).straight(60).arc(120, 40).arc(-200, 25).straight(80).poses());
+    ASSERT_GT(winding.count(), 60);
+    for (int x = -150; x <= 150; x += 7)
+        for (int z = -40; z <= 260; z += 9) {
+            const eng::Vec3 p(static_cast<float>(x), 1.0f, static_cast<float>(z));
+            int want = -1;
+            float wantD = std::numeric_limits<float>::max();
+            for (int i = 0; i < winding.count(); ++i) {
+                const eng::Vec3 d = winding.position(i) - p;
+                if (glm::dot(d, d) < wantD) {
+                    wantD = glm::dot(d, d);
+                    want = i;
+                }
+            }
+            ASSERT_EQ(winding.nearest(p), want) << x << ", " << z;
+        }
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 #include <utility>
 
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <LinearMath/btAabbUtil2.h>
 #include <glm/gtc/constants.hpp>
 
 #include "platform/core/FieldChecks.h"
@@ -236,6 +238,38 @@ struct GroundProbe : btBroadphaseRayCallback {
 };
 
 } // namespace
+
+// The broadphase leaves the wheels' rays can meet, gathered with one box query round all four rays
+// per step instead of one tree walk per wheel. Each wheel's ray then goes through them as the
+// broadphase's own ray walk would: its moving set, then its static set, each in the walk's order
+// (both walks go depth first, second child first), with the same slab test on each leaf, so a
+// wheel meets the same objects in the same order. The box has a margin, so every leaf the
+// slab test takes is in it however the test rounds.
+struct VehicleController::GroundCandidates : btDbvt::ICollide {
+    static constexpr btScalar kMargin = 0.05f;
+    btDbvtBroadphase* broadphase = nullptr;
+    btNodeStack stack;
+    std::vector<const btDbvtNode*> leaves;
+
+    GroundCandidates() { leaves.reserve(256); }
+    void Process(const btDbvtNode* leaf) override { leaves.push_back(leaf); }
+
+    // Leaves whose volume touches the box from `lo` to `hi`.
+    void gather(const btVector3& lo, const btVector3& hi) {
+        leaves.clear();
+        const btVector3 m(kMargin, kMargin, kMargin);
+        const btDbvtVolume box = btDbvtVolume::FromMM(lo - m, hi + m);
+        for (btDbvt& set : broadphase->m_sets) set.collideTVNoStackAlloc(set.m_root, box, stack, *this);
+    }
+    void rayTest(btBroadphaseRayCallback& ray, const btVector3& from) const {
+        for (const btDbvtNode* leaf : leaves) {
+            const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
+            btScalar tmin = 1.0f;
+            if (btRayAabb2(from, ray.m_rayDirectionInverse, ray.m_signs, bounds, tmin, 0.0f, ray.m_lambda_max))
+                ray.process(static_cast<btBroadphaseProxy*>(leaf->data));
+        }
+    }
+};
 
 VehicleController::~VehicleController() = default;
 
@@ -649,7 +683,8 @@ bool VehicleController::probe(const Vec3& origin, const Vec3& direction, float l
     btDiscreteDynamicsWorld* bw = world_->bulletWorld();
     const btVector3 from = bt(origin), to = bt(origin + direction * length);
     GroundProbe p(from, to, self, *world_, gameObject().layer());
-    bw->getBroadphase()->rayTest(from, to, p);
+    if (ground_ && ground_->broadphase) ground_->rayTest(p, from);
+    else bw->getBroadphase()->rayTest(from, to, p);
     if (!p.hitObject) return false;
     hit.point = origin + direction * (static_cast<float>(p.best) * length);
     const Vec3 n = toVec3(p.hitNormal);
@@ -684,6 +719,24 @@ void VehicleController::simulate(float h) {
     };
     std::array<Contact, 4> c{};
     const auto wheels = allWheels();
+    // One box round every wheel's ray: from its mount down to the end of its reach.
+    if (!ground_) {
+        ground_ = std::make_unique<GroundCandidates>();
+        ground_->broadphase = dynamic_cast<btDbvtBroadphase*>(world_->bulletWorld()->getBroadphase());
+    }
+    if (ground_->broadphase) {
+        btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+        for (const VehicleWheel* w : wheels) {
+            if (!w) continue;
+            const float reach = std::max(1e-3f, w->suspensionDistance * w->scale_) + w->radius * w->scale_;
+            const Vec3 mount = objPos + q * w->mount_;
+            for (const btVector3& e : {bt(mount), bt(mount + -up * reach)}) {
+                lo.setMin(e);
+                hi.setMax(e);
+            }
+        }
+        ground_->gather(lo, hi);
+    }
     int grounded = 0;
     for (std::size_t i = 0; i < wheels.size(); ++i) {
         VehicleWheel* w = wheels[i];

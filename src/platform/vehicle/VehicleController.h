@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -161,9 +162,11 @@ private:
     void updateSkids();
     void checkAutoReset(float dt);
     void simulate(float h);
+    struct GroundCandidates;
     bool probe(const Vec3& origin, const Vec3& direction, float length, const btRigidBody* self, RaycastHit& hit) const;
     float steerLimit() const;
 
+    std::unique_ptr<GroundCandidates> ground_; // the objects near the wheels, gathered each step
     std::vector<VehicleStepExtension*> extensions_;
     PhysicsWorld* world_ = nullptr;
     int hookId_ = 0;

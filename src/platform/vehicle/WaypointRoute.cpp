@@ -1,5 +1,6 @@
 #include "platform/vehicle/WaypointRoute.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/core/GameObject.h"
@@ -25,15 +26,52 @@ float WaypointRoute::length() const {
     return total;
 }
 
+const std::vector<Vec3>& WaypointRoute::worldPositions() const {
+    const Transform& route = transform();
+    const std::vector<Transform*>& kids = route.children();
+    if (positionsWrites_ == Transform::watchedWrites() && positionsOf_.size() == kids.size() &&
+        std::equal(kids.begin(), kids.end(), positionsOf_.begin()))
+        return positions_;
+    for (const Transform* t = &route; t; t = t->parent()) t->markWatched();
+    positions_.resize(kids.size());
+    positionsOf_.resize(kids.size());
+    const Mat4 toWorld = route.localToWorld(); // what each waypoint's position() multiplies by
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+        kids[i]->markWatched();
+        positions_[i] = Vec3(toWorld * Vec4(kids[i]->localPosition(), 1.0f));
+        positionsOf_[i] = kids[i];
+    }
+    runs_.resize((kids.size() + kRun - 1) / kRun);
+    for (std::size_t r = 0; r < runs_.size(); ++r) {
+        Box& b = runs_[r];
+        b.lo = b.hi = positions_[r * kRun];
+        for (std::size_t i = r * kRun; i < std::min(kids.size(), (r + 1) * kRun); ++i) {
+            b.lo = glm::min(b.lo, positions_[i]);
+            b.hi = glm::max(b.hi, positions_[i]);
+        }
+    }
+    positionsWrites_ = Transform::watchedWrites();
+    return positions_;
+}
+
 int WaypointRoute::nearest(const Vec3& point) const {
     int best = -1;
     float bestD = std::numeric_limits<float>::max();
-    for (int i = 0; i < count(); ++i) {
-        const Vec3 d = position(i) - point;
-        const float d2 = glm::dot(d, d);
-        if (d2 < bestD) {
-            bestD = d2;
-            best = i;
+    const std::vector<Vec3>& at = worldPositions();
+    for (std::size_t r = 0; r < runs_.size(); ++r) {
+        // No waypoint of the run is nearer than its box: each coordinate difference is at least
+        // the box's gap on that axis, and rounding keeps that order, so the squared distance
+        // below is never smaller than this one.
+        const Box& b = runs_[r];
+        const Vec3 gap = glm::max(glm::max(b.lo - point, point - b.hi), Vec3(0.0f));
+        if (glm::dot(gap, gap) > bestD) continue;
+        for (std::size_t i = r * kRun; i < std::min(at.size(), (r + 1) * kRun); ++i) {
+            const Vec3 d = at[i] - point;
+            const float d2 = glm::dot(d, d);
+            if (d2 < bestD) {
+                bestD = d2;
+                best = static_cast<int>(i);
+            }
         }
     }
     return best;

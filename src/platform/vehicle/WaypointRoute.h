@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,21 @@ public:
     };
     // Makes a route object named `name` with one waypoint child per pose, in order.
     static WaypointRoute& create(Scene& scene, const std::string& name, const std::vector<Pose>& poses);
+
+private:
+    // The waypoints' world positions, as position() gives them, kept while the same children hang
+    // under the route and no watched transform has been written (the route, its ancestors and
+    // its waypoints are watched): the race's place read-out asks for every car every frame.
+    // Boxes round runs of kRun waypoints let nearest() pass over runs that cannot hold a nearer one.
+    static constexpr std::size_t kRun = 16;
+    struct Box {
+        Vec3 lo, hi;
+    };
+    const std::vector<Vec3>& worldPositions() const;
+    mutable std::vector<Vec3> positions_;
+    mutable std::vector<Box> runs_;
+    mutable std::vector<const Transform*> positionsOf_;
+    mutable std::uint64_t positionsWrites_ = ~std::uint64_t{0};
 };
 
 } // namespace eng
