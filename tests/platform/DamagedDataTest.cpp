@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/util/DataFile.h"
 #include "platform/util/Utf8.h"
 
 namespace fs = std::filesystem;
@@ -144,6 +146,24 @@ TEST_F(DamagedDataTest, SceneAndResourceNamesTheFileSystemRefusesAreReportedNotT
     eng::LogCapture log;
     EXPECT_EQ(engine_->resources().load(nearLimit + "/" + nearLimit), nullptr);
     EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// The nesting check skips strings whole: brackets inside them do not count, an escaped quote
+// does not end them, an escaped backslash before the quote does.
+TEST(JsonDepthCheck, BracketsCountOnlyOutsideStrings) {
+    const std::string deep(300, '[');
+    const struct {
+        std::string text;
+        std::optional<std::size_t> at; // byte of the bracket past the limit
+    } cases[] = {
+        {"[\"" + deep + "\"]", std::nullopt},
+        {"[\"a\\\"" + deep + "\"]", std::nullopt},
+        {"[\"a\\\\\"" + deep, 5 + 256},
+        {"\"\\\\\\\"" + deep + "\"," + deep, 5 + 300 + 2 + 256},
+        {"[\"" + deep, std::nullopt},
+        {deep, 256},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eng::tooDeep(c.text), c.at) << c.text.substr(0, 12);
 }
 
 } // namespace

@@ -63,13 +63,56 @@ float decode(const std::uint8_t* p, int format, int bits) {
     }
 }
 
+// The samples of a checked data chunk as floats -1..1.
+void decodeSamples(const std::uint8_t* pcm, std::size_t count, int format, int bits, float* out) {
+    if (format == 1 && bits == 16 && std::endian::native == std::endian::little) {
+        // Every clip the game ships: a plain loop the compiler vectorises (whole numbers are
+        // always finite), the same values as decode() gives.
+        for (std::size_t i = 0; i < count; ++i) {
+            std::int16_t v;
+            std::memcpy(&v, pcm + 2 * i, 2);
+            out[i] = static_cast<float>(v) / 32768.0f;
+        }
+        return;
+    }
+    const std::size_t bytesPerSample = static_cast<std::size_t>(bits / 8);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float v = decode(pcm + i * bytesPerSample, format, bits);
+        // Non-finite floats would poison the whole mix.
+        out[i] = std::isfinite(v) ? v : 0.0f;
+    }
+}
+
+// Where the samples of a WAVE file are and how they are stored; false with `problem` when the
+// bytes are not a file this reader takes.
+struct WavLayout {
+    int format = 1, channels = 1, bits = 16;
+    std::uint32_t rate = 0;
+    std::size_t offset = 0, count = 0; // of the samples in the bytes, and how many
+};
+bool readLayout(const std::uint8_t* data, std::size_t size, WavLayout& out, std::string& problem);
+
 } // namespace
 
 std::size_t AudioClip::frameCount() const {
-    return samples_ && channels_ > 0 ? samples_->size() / static_cast<std::size_t>(channels_) : 0;
+    if (channels_ < 1) return 0;
+    if (undecoded_) return undecoded_->count / static_cast<std::size_t>(channels_);
+    return samples_ ? samples_->size() / static_cast<std::size_t>(channels_) : 0;
+}
+
+const std::shared_ptr<const std::vector<float>>& AudioClip::samples() const {
+    if (undecoded_) {
+        const Undecoded u = std::move(*undecoded_);
+        undecoded_.reset();
+        std::vector<float> v(u.count);
+        decodeSamples(reinterpret_cast<const std::uint8_t*>(u.file->data()) + u.offset, u.count, u.format, u.bits, v.data());
+        samples_ = std::make_shared<const std::vector<float>>(std::move(v));
+    }
+    return samples_;
 }
 
 void AudioClip::setSamples(std::vector<float> interleaved, int channels, int sampleRate) {
+    undecoded_.reset();
     channels_ = channels < 1 ? 1 : channels;
     sampleRate_ = sampleRate < 1 ? 1 : sampleRate;
     interleaved.resize(interleaved.size() - interleaved.size() % static_cast<std::size_t>(channels_));
@@ -78,6 +121,7 @@ void AudioClip::setSamples(std::vector<float> interleaved, int channels, int sam
 }
 
 void AudioClip::setLength(float seconds) {
+    undecoded_.reset();
     length_ = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
     samples_.reset();
 }
@@ -89,10 +133,11 @@ void AudioClip::loaded() {
     if (sampleRate_ < 1) sampleRate_ = 44100;
 }
 
-std::unique_ptr<AudioClip> AudioClip::fromWav(const std::uint8_t* data, std::size_t size, std::string& problem) {
-    const auto fail = [&](std::string why) -> std::unique_ptr<AudioClip> {
+namespace {
+bool readLayout(const std::uint8_t* data, std::size_t size, WavLayout& out, std::string& problem) {
+    const auto fail = [&](std::string why) {
         problem = std::move(why);
-        return nullptr;
+        return false;
     };
     if (size < 12) return fail("too short for a WAVE file (" + std::to_string(size) + " bytes)");
     if (!is(data, "RIFF") || !is(data + 8, "WAVE")) return fail("not a RIFF/WAVE file");
@@ -149,25 +194,23 @@ std::unique_ptr<AudioClip> AudioClip::fromWav(const std::uint8_t* data, std::siz
         return fail("the data chunk (" + std::to_string(pcmSize) + " bytes) is not a whole number of " +
                     std::to_string(blockAlign) + "-byte frames");
 
-    const std::size_t count = pcmSize / static_cast<std::size_t>(bytesPerSample);
-    std::vector<float> samples(count);
-    if (format == 1 && bits == 16 && std::endian::native == std::endian::little) {
-        // Every clip the game ships: a plain loop the compiler vectorises (whole numbers are
-        // always finite), the same values as decode() gives.
-        for (std::size_t i = 0; i < count; ++i) {
-            std::int16_t v;
-            std::memcpy(&v, pcm + 2 * i, 2);
-            samples[i] = static_cast<float>(v) / 32768.0f;
-        }
-    } else {
-        for (std::size_t i = 0; i < count; ++i) {
-            const float v = decode(pcm + i * static_cast<std::size_t>(bytesPerSample), format, bits);
-            // Non-finite floats would poison the whole mix.
-            samples[i] = std::isfinite(v) ? v : 0.0f;
-        }
-    }
+    out.format = format;
+    out.channels = channels;
+    out.bits = bits;
+    out.rate = rate;
+    out.offset = static_cast<std::size_t>(pcm - data);
+    out.count = pcmSize / static_cast<std::size_t>(bytesPerSample);
+    return true;
+}
+} // namespace
+
+std::unique_ptr<AudioClip> AudioClip::fromWav(const std::uint8_t* data, std::size_t size, std::string& problem) {
+    WavLayout l;
+    if (!readLayout(data, size, l, problem)) return nullptr;
+    std::vector<float> samples(l.count);
+    decodeSamples(data + l.offset, l.count, l.format, l.bits, samples.data());
     auto clip = std::make_unique<AudioClip>();
-    clip->setSamples(std::move(samples), channels, static_cast<int>(rate));
+    clip->setSamples(std::move(samples), l.channels, static_cast<int>(l.rate));
     return clip;
 }
 
@@ -177,8 +220,14 @@ std::unique_ptr<AudioClip> AudioClip::loadWav(const std::filesystem::path& file,
         if (problem.empty()) problem = "cannot read the file (it does not exist)";
         return nullptr;
     }
-    auto clip = fromWav(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), problem);
-    if (clip) clip->setName(file.stem().string());
+    WavLayout l;
+    if (!readLayout(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), l, problem)) return nullptr;
+    auto clip = std::make_unique<AudioClip>();
+    clip->channels_ = l.channels;
+    clip->sampleRate_ = static_cast<int>(l.rate);
+    clip->length_ = static_cast<float>(static_cast<double>(l.count / static_cast<std::size_t>(l.channels)) / clip->sampleRate_);
+    clip->undecoded_ = Undecoded{std::make_shared<const std::string>(std::move(bytes)), l.offset, l.count, l.format, l.bits};
+    clip->setName(file.stem().string());
     return clip;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,11 @@ public:
     int sampleRate() const { return sampleRate_; }
     int channels() const { return channels_; }
     std::size_t frameCount() const;
-    bool hasSamples() const { return samples_ && !samples_->empty(); }
-    // Shared so that the mixer can keep reading while the game goes on.
-    const std::shared_ptr<const std::vector<float>>& samples() const { return samples_; }
+    bool hasSamples() const { return undecoded_ ? undecoded_->count > 0 : samples_ && !samples_->empty(); }
+    // Shared so that the mixer can keep reading while the game goes on. A clip read from a file
+    // decodes its samples here, the first time they are asked for: a run loads every sound but
+    // plays few, and the decoded form takes twice the room of the file's.
+    const std::shared_ptr<const std::vector<float>>& samples() const;
 
     // Replaces the sound; the length follows from the frames. Channels and rate below 1 become 1.
     void setSamples(std::vector<float> interleaved, int channels, int sampleRate);
@@ -42,7 +45,14 @@ private:
     float length_ = 0.0f;
     int sampleRate_ = 44100;
     int channels_ = 1;
-    std::shared_ptr<const std::vector<float>> samples_;
+    mutable std::shared_ptr<const std::vector<float>> samples_;
+    // The file's bytes and where its samples are in them, until samples() decodes them.
+    struct Undecoded {
+        std::shared_ptr<const std::string> file;
+        std::size_t offset = 0, count = 0;
+        int format = 1, bits = 16;
+    };
+    mutable std::optional<Undecoded> undecoded_;
 };
 
 } // namespace eng

@@ -3,6 +3,7 @@
 #include "platform/util/Utf8.h"
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include <fcntl.h>
@@ -82,18 +83,25 @@ FileRead readDataFile(const std::filesystem::path& file, std::string& out, std::
 
 std::optional<std::size_t> tooDeep(std::string_view text, int maxDepth) {
     int depth = 0;
-    bool inString = false, escaped = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') inString = true;
-        else if (c == '[' || c == '{') {
-            if (++depth > maxDepth) return i;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* p = begin; p < end; ++p) {
+        const char c = *p;
+        if (c == '"') {
+            // Past the string at once (names and keys are much of a data file): its end is the
+            // next quote not escaped by an odd run of backslashes.
+            const char* q = p + 1;
+            while (true) {
+                q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(end - q)));
+                if (!q) return std::nullopt; // unterminated: the parser says so
+                const char* b = q;
+                while (b > p + 1 && b[-1] == '\\') --b;
+                if ((q - b) % 2 == 0) break;
+                ++q;
+            }
+            p = q;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return static_cast<std::size_t>(p - begin);
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
         }
