@@ -37,7 +37,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/util/DataFile.h"
 #include "platform/util/Utf8.h"
-#include "race/BuildLevel.h"
+#include "race/RaceTimer.h"
 
 namespace app {
 
@@ -67,15 +67,7 @@ json vec(const eng::Vec3& v) { return json::array({v.x, v.y, v.z}); }
 
 // The route the level was built with: the one among the level builder's objects, else (scenes
 // without a builder) any active route that is not the autopilot's own.
-eng::WaypointRoute* levelRoute(eng::Scene& scene) {
-    if (BuildLevel* builder = BuildLevel::instance.get())
-        for (const auto& o : builder->pooledObjects)
-            if (o && o->activeInHierarchy())
-                if (auto* r = o->getComponent<eng::WaypointRoute>()) return r;
-    for (eng::WaypointRoute* r : scene.findObjectsOfType<eng::WaypointRoute>())
-        if (r->gameObject().name() != eng::Autopilot::kRouteName && r->count() > 0) return r;
-    return nullptr;
-}
+eng::WaypointRoute* levelRoute(eng::Scene& scene) { return RaceTimer::levelRoute(scene); }
 
 // A route through the level's checkpoints in driving order (their names count up), then over the
 // finish line and on past it, so the car crosses the line at speed.

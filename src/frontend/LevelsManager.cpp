@@ -9,6 +9,7 @@
 #include "platform/core/Time.h"
 #include "platform/ui/Button.h"
 #include "race/BuildLevel.h"
+#include "race/RaceTimer.h"
 #include "state/Prefs.h"
 
 using state::Prefs;
@@ -137,6 +138,13 @@ void LevelsManager::checkLocks(int mode) {
         // A locked level's button refuses presses, as its lock covers it.
         if (auto* b = buttons[k] ? buttons[k]->getComponent<eng::Button>() : nullptr) b->interactable = open;
     }
+    // Each level's best time under its number; nothing for a level without one.
+    for (std::size_t k = 0; k < buttons.size() && static_cast<int>(k) < l.count; ++k)
+        if (eng::GameObject* g = frontend::child(buttons[k], "BestTime"))
+            if (auto* text = g->getComponent<eng::Text>()) {
+                const int ms = Prefs::bestTimeMs(mode, static_cast<int>(k));
+                text->setText(ms > 0 ? RaceTimer::format(ms) : "");
+            }
     const int last = levelCount(mode);
     if (Prefs::levelUnlocked(mode, last)) mark(static_cast<std::size_t>(last - 1), "completed", true);
     else mark(static_cast<std::size_t>(highlighterNum), "highlight", true);

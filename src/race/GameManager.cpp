@@ -23,6 +23,8 @@
 #include "platform/vehicle/VehicleSettings.h"
 #include "race/GiftCars.h"
 #include "race/OpponentsAll.h"
+#include "race/RaceRecords.h"
+#include "race/RaceTimer.h"
 #include "race/carProperties.h"
 #include "state/Prefs.h"
 
@@ -594,9 +596,15 @@ int GameManager::scheduledGiftCar(int starterMode1, int starterMode2) {
     return -1;
 }
 
+void GameManager::finishCrossed() {
+    finishCrossed_ = true;
+    RaceTimer::finishLineCrossed();
+}
+
 void GameManager::levelComplete() {
     if (decided_) return; // a race pays out once
     decided_ = true;
+    RaceRecords::raceCompleted();
     raceEndAudio(true);
     setActive(posPanel, false);
     setActive(winAnimPanel, true);
@@ -769,7 +777,10 @@ void GameManager::watchVideo() {
     click();
 }
 
-void GameManager::videoWatched() { respawnPlayer(); }
+void GameManager::videoWatched() {
+    RaceRecords::disqualify("it was revived");
+    respawnPlayer();
+}
 
 void GameManager::noThanks() {
     setActive(revivePanel, false);

@@ -126,7 +126,7 @@ public:
     // The race is over for good once the car crossed the finish or the race was completed or
     // failed: from then on no fall, key or second crossing pays out or decides it again.
     bool raceOver() const { return finishCrossed_ || decided_; }
-    void finishCrossed() { finishCrossed_ = true; }
+    void finishCrossed(); // also stops the race clock
 
     // Race outcome: completion, failure, falls, revive, skip and the panel buttons.
     void levelComplete();

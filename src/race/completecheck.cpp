@@ -12,6 +12,7 @@
 #include "platform/util/Random.h"
 #include "platform/vehicle/VehicleController.h"
 #include "race/GameManager.h"
+#include "race/RaceRecords.h"
 #include "race/cutSceneSet.h"
 #include "state/Prefs.h"
 
@@ -88,6 +89,7 @@ void completecheck::update() {
     // The finish shortcut is a developer's key, on only when the game was started with it.
     if (!eng::Engine::current().config().debugKeys) return;
     if (!eng::Input::getKeyUp("Y") || once || raceOver()) return;
+    RaceRecords::disqualify("it was finished by the developer key");
     if (GameManager* gm = GameManager::instance.get()) gm->finishCrossed();
     playerCar = eng::scene().findWithTag("Player");
     hideGameplayPanel();

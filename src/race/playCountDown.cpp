@@ -8,6 +8,7 @@
 #include "platform/core/Scene.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/VehicleController.h"
+#include "race/RaceTimer.h"
 #include "state/Prefs.h"
 
 eng::Ref<playCountDown> playCountDown::instance;
@@ -60,7 +61,10 @@ eng::Routine playCountDown::countDownStep(double wait) {
         showStep(counter);
         ++counter;
         wait = kStepSeconds;
-        if (counter == kSteps) setPlayerFrozen(false);
+        if (counter == kSteps) {
+            setPlayerFrozen(false);
+            RaceTimer::countdownReleased();
+        }
     }
     finish();
     co_await eng::seconds(kStepSeconds);

@@ -46,12 +46,15 @@ inline constexpr IntKey musicOnOff{"musicOnOff", 1};
 inline constexpr IntKey soundOnOff{"soundOnOff", 1};
 inline constexpr IntKey GP_Music{"GP_Music", 0};
 inline constexpr IntKey sound{"sound", 0};
+inline constexpr IntKey ghostsOnOff{"ghostsOnOff", 1}; // 1 shows the ghost of the best run, 0 hides it
 
 // Keys built from a prefix and a decimal number.
 inline std::string starterMode(int mode) { return "StarterMode" + std::to_string(mode); } // int, absent 0
 inline std::string levelLock(int mode, int index) { return "levels_" + std::to_string(mode) + std::to_string(index); } // string
 inline std::string car(int n) { return "Car" + std::to_string(n); } // string
 inline std::string modeLock(int mode) { return "Mode" + std::to_string(mode); } // string "Mode2".."Mode5"
+// int: the best time of a level in whole milliseconds, "BestTime_1_0" for mode 1's first level; absent 0
+inline std::string bestTime(int mode, int index) { return "BestTime_" + std::to_string(mode) + "_" + std::to_string(index); }
 } // namespace keys
 
 // Stored flag words, compared exactly.

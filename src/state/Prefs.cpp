@@ -72,5 +72,7 @@ bool Prefs::carOwned(int n) { return n == 0 || store().getString(keys::car(n)) =
 void Prefs::ownCar(int n) { store().setString(keys::car(n), words::unlocked); }
 bool Prefs::modeUnlocked(int mode) { return store().getString(keys::modeLock(mode)) == words::unlock; }
 void Prefs::unlockMode(int mode) { store().setString(keys::modeLock(mode), words::unlock); }
+int Prefs::bestTimeMs(int mode, int index) { return std::max(0, store().getInt(keys::bestTime(mode, index), 0)); }
+void Prefs::setBestTimeMs(int mode, int index, int ms) { store().setInt(keys::bestTime(mode, index), ms); }
 
 } // namespace state

@@ -47,6 +47,9 @@ public:
     static void ownCar(int n);
     static bool modeUnlocked(int mode);
     static void unlockMode(int mode);
+    // The level's best time in milliseconds; 0 when there is none (or what is stored is no time).
+    static int bestTimeMs(int mode, int index);
+    static void setBestTimeMs(int mode, int index, int ms);
 };
 
 } // namespace state

@@ -176,10 +176,10 @@ def dropdown(name, options, calls, id, x, y, width):
                        image([0.93, 0.95, 0.98, 1], raycast=True, **r)], id=id)
 
 
-def check_box(name, caption, id, y, is_on, method):
+def check_box(name, caption, id, y, is_on, method, calls=None, extra=None):
     box = rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(44, 44))
-    return node(name, [comp("Widget", rect(anchor=(0.5, 1), pivot=(0, 1), pos=(RIGHT_X, y), size=(260, 48)))], [
-        node("Box", [comp("Toggle", dict(box, isOn=is_on, onValueChanged=[menu(method)])),
+    return node(name, [comp("Widget", rect(anchor=(0.5, 1), pivot=(0, 1), pos=(RIGHT_X, y), size=(260, 48)))] + (extra or []), [
+        node("Box", [comp("Toggle", dict(box, isOn=is_on, onValueChanged=calls or [menu(method)])),
                      image([0.93, 0.95, 0.98, 1], raycast=True, **box)], id=id),
         text_node("Caption", caption, 22, TEXT, MIDDLE_LEFT, True, anchor=(0, 0.5), pivot=(0, 0.5), pos=(60, 0),
                   size=(200, 44)),
@@ -216,6 +216,9 @@ def settings_panel():
         node("Volume", [comp("Slider", dict(rect(anchor=(0.5, 1), pivot=(0, 1), pos=(RIGHT_X, -396), size=(300, 36)),
                                             minValue=0, maxValue=1, value=1, onValueChanged=[menu("VolumeChanged")]))],
              id="volumeSlider"),
+        # The ghost of the best run, a game setting kept in the store (GhostSetting).
+        check_box("Ghosts", "GHOST CAR", "ghostToggle", -450, True, None, [on("ghostSetting", "GhostSetting", "changed")],
+                  [comp("GhostSetting", {"toggle": {"ref": "ghostToggle"}}, id="ghostSetting")]),
         btn("Close", "CLOSE", menu("CloseSettings"), ACCENT, TEXT_DARK, font=26, id="settingsClose", anchor=(0.5, 0),
             pivot=(0.5, 0), pos=(0, 26), size=(240, 70)),
     ]

@@ -31,6 +31,7 @@ import sys
 import zlib
 
 import hud_part
+import records_part
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 ASSETS = os.path.join(ROOT, "assets")
@@ -430,6 +431,7 @@ def gameplay_panel():
         # Level label, top centre.
         node("LevelBadge", [image(STRIP, anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -18), size=(280, 60))], [
             text_node("LevelNo", "LEVEL 1", 32, TEXT, bold=True, id="levelNo", **FULL)]),
+    ] + records_part.hud(sys.modules[__name__]) + [
         # Speed read-out, bottom centre.
         node("SpeedPanel", [image(STRIP, anchor=(0.5, 0), pivot=(0.5, 0), pos=(0, 24), size=(240, 118))], [
             text_node("Speed", "0", 58, TEXT, bold=True, id="speedText", anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -6),
@@ -541,11 +543,13 @@ def outcome_panels():
     ] + outcome_buttons([("Restart", "RESTART", "Restart", ACCENT, TEXT_DARK),
                          ("SkipLevel", "SKIP LEVEL", "skipLevel", BUTTON, TEXT),
                          ("Menu", "MENU", "MainMenu", BUTTON, TEXT)]), id="failPanel", title="LEVEL FAILED", title_color=BAD)
-    complete = card("CompletePanel", (720, 470), [
+    record_rows, record_h = records_part.complete_rows(sys.modules[__name__], -186)
+    complete = card("CompletePanel", (720, 470 + record_h), [
         stars(-96),
-        stat_row("Earned", "COINS EARNED", "earnedCoinsComp", "1000", -200),
-        stat_row("TopSpeed", "TOP SPEED", "maxSpeedTextComp", "0 KM", -248),
-        stat_row("Balance", "BALANCE", "winCoins", "0", -296),
+    ] + record_rows + [
+        stat_row("Earned", "COINS EARNED", "earnedCoinsComp", "1000", -200 - record_h),
+        stat_row("TopSpeed", "TOP SPEED", "maxSpeedTextComp", "0 KM", -248 - record_h),
+        stat_row("Balance", "BALANCE", "winCoins", "0", -296 - record_h),
     ] + outcome_buttons([("Menu", "MENU", "MainMenu", BUTTON, TEXT), ("Restart", "RESTART", "Restart", BUTTON, TEXT),
                          ("Next", "NEXT", "Next", ACCENT, TEXT_DARK)]), id="completePanel", title="LEVEL COMPLETE",
         title_color=GOOD)
@@ -859,7 +863,7 @@ def nitro_pickup_effect():
 # module has part() returning the part's document, and may have files() returning further files
 # it needs (path under assets -> document). A part that is not there yet is left out.
 SIBLING_PARTS = [("Levels/Finish", "finish_part"), ("Levels/Opponents", "opponents_part"), ("Levels/Highway", "highway_part"),
-                 ("Levels/Intros", "intros_part"), ("Levels/World", "world_part")]
+                 ("Levels/Intros", "intros_part"), ("Levels/World", "world_part"), ("Levels/Records", "records_part")]
 
 
 def sibling_parts():

@@ -187,6 +187,9 @@ def level_button(mode, k, pos):
                                       pos=(0, -12), size=(BTN_W, 28)),
                          sg.text_node("Number", str(k + 1), 64, sg.TEXT, bold=True, anchor=(0.5, 0.5),
                                       pivot=(0.5, 0.5), pos=(0, -12), size=(BTN_W, 90)),
+                         # The level's best time; LevelsManager fills it in (empty without one).
+                         sg.text_node("BestTime", "", 18, sg.ACCENT, bold=True, anchor=(0.5, 0), pivot=(0.5, 0),
+                                      pos=(0, 6), size=(BTN_W, 24)),
                          sg.node("completed", [sg.image(sg.GOOD, sprite=CHECK_PIC, anchor=(0, 1), pivot=(0, 1),
                                                         pos=(8, -8), size=(40, 40))], active=False),
                          frame("highlight", sg.ACCENT, (BTN_W, BTN_H), 7, active=False),

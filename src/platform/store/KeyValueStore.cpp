@@ -1,5 +1,7 @@
 #include "platform/store/KeyValueStore.h"
 
+#include "platform/store/DurableFile.h"
+
 #include "platform/core/Log.h"
 #include "platform/util/DataFile.h"
 #include "platform/util/Utf8.h"
@@ -157,56 +159,6 @@ ReadResult readStore(const fs::path& path, std::unordered_map<std::string, std::
     return parseStore(text, out, problem) ? ReadResult::Ok : ReadResult::Bad;
 }
 
-bool writeAll(int fd, const std::string& content, std::string& problem, const fs::path& path) {
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            problem = "cannot write " + quoted(path) + " (" + errorText(errno) + ")";
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Creates `path` afresh with `content` and makes it durable. Removes it again on failure.
-bool writeDurably(const fs::path& path, const std::string& content, std::string& problem) {
-    ::unlink(path.c_str()); // a leftover of an interrupted save; it may even be a hard link
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        problem = "cannot create " + quoted(path) + " (" + errorText(errno) + ")";
-        return false;
-    }
-    bool ok = writeAll(fd, content, problem, path);
-    if (ok && ::fsync(fd) != 0) {
-        problem = "cannot sync " + quoted(path) + " (" + errorText(errno) + ")";
-        ok = false;
-    }
-    // Some file systems report a failed write only when the file is closed.
-    if (::close(fd) != 0 && ok) {
-        problem = "cannot write " + quoted(path) + " (" + errorText(errno) + ")";
-        ok = false;
-    }
-    if (!ok) ::unlink(path.c_str());
-    return ok;
-}
-
-bool syncDirectory(const fs::path& dir, std::string& problem) {
-    const fs::path target = dir.empty() ? fs::path(".") : dir;
-    const int fd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        problem = "cannot open directory " + quoted(target) + " (" + errorText(errno) + ")";
-        return false;
-    }
-    // File systems that cannot sync a directory say EINVAL; the rename is then as durable as it gets.
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    if (!ok) problem = "cannot sync directory " + quoted(target) + " (" + errorText(errno) + ")";
-    ::close(fd);
-    return ok;
-}
-
 bool sameValue(const std::variant<int, float, std::string>& a, const std::variant<int, float, std::string>& b) {
     if (a.index() != b.index()) return false;
     // Bitwise, so that -0 versus 0 and NaN are compared as stored.
@@ -299,33 +251,7 @@ void KeyValueStore::load() {
 }
 
 bool KeyValueStore::moveAside(const fs::path& path, fs::path& movedTo, std::string& problem) {
-    char stamp[32] = "unknown-time";
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const fs::path base = withSuffix(path, (std::string(".corrupt-") + stamp).c_str());
-    for (int counter = 0; counter < 1000; ++counter) {
-        fs::path candidate = base;
-        if (counter > 0) candidate += "-" + std::to_string(counter);
-        // Never replaces an earlier aside file, even if one appears between check and rename.
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
-            movedTo = candidate;
-            return true;
-        }
-        if (errno == EEXIST) continue;
-        if (errno == EINVAL || errno == ENOSYS) { // the file system cannot refuse to replace
-            std::error_code ec;
-            if (fs::exists(fs::symlink_status(candidate, ec))) continue;
-            if (::rename(path.c_str(), candidate.c_str()) == 0) {
-                movedTo = candidate;
-                return true;
-            }
-        }
-        problem = "cannot rename it to " + quoted(candidate) + ": " + errorText(errno);
-        return false;
-    }
-    problem = "too many aside copies named " + quoted(base);
-    return false;
+    return moveFileAside(path, movedTo, problem);
 }
 
 std::string KeyValueStore::serialize() const {
@@ -392,7 +318,7 @@ bool KeyValueStore::keepBackup(std::string& problem) {
             problem = "cannot keep the last good copy (" + ec.message() + ")";
             return false;
         }
-        if (!writeDurably(staging, content, problem)) return false;
+        if (!createFileDurably(staging, content, problem)) return false;
     }
     if (::rename(staging.c_str(), backup.c_str()) != 0) {
         problem = "cannot rename " + quoted(staging) + " to " + quoted(backup) + " (" + errorText(errno) + ")";
@@ -403,26 +329,7 @@ bool KeyValueStore::keepBackup(std::string& problem) {
 }
 
 bool KeyValueStore::writeFile(const std::string& content, std::string& problem) {
-    if (file_.has_parent_path()) {
-        std::error_code ec;
-        fs::create_directories(file_.parent_path(), ec);
-        if (ec) {
-            problem = "cannot create directory " + quoted(file_.parent_path()) + " (" + ec.message() + ")";
-            return false;
-        }
-    }
-    const fs::path staging = withSuffix(file_, ".tmp");
-    if (!writeDurably(staging, content, problem)) return false;
-    if (!keepBackup(problem)) {
-        ::unlink(staging.c_str());
-        return false;
-    }
-    if (::rename(staging.c_str(), file_.c_str()) != 0) {
-        problem = "cannot rename " + quoted(staging) + " to " + quoted(file_) + " (" + errorText(errno) + ")";
-        ::unlink(staging.c_str());
-        return false;
-    }
-    return syncDirectory(file_.parent_path(), problem);
+    return replaceFileDurably(file_, content, problem, [this](std::string& p) { return keepBackup(p); });
 }
 
 bool KeyValueStore::flush() {

@@ -56,6 +56,7 @@ protected:
         c.seed = 1;
         c.debugKeys = debugKeys;
         if (!assetDir.empty()) c.assetDir = assetDir;
+        c.dataDir = dataDir;
         engine = std::make_unique<eng::Engine>(c);
         configure(*engine);
     }
@@ -116,6 +117,8 @@ protected:
     // Engine options of the next fresh(): the developer keys, another asset folder.
     bool debugKeys = false;
     std::filesystem::path assetDir;
+    // Player data on disk there (empty: the store stays in memory and nothing is written).
+    std::filesystem::path dataDir;
 
 private:
     double frame_;
