@@ -8,7 +8,7 @@ void GhostSetting::reflect(eng::Fields<GhostSetting>& f) {
 }
 ENG_REGISTER_COMPONENT(GhostSetting)
 
-void GhostSetting::start() {
+void GhostSetting::onEnable() {
     if (eng::Toggle* t = toggle.get()) t->setIsOnWithoutNotify(state::Prefs::get(state::keys::ghostsOnOff) != 0);
 }
 

@@ -11,7 +11,8 @@ class GhostSetting : public eng::Component {
 public:
     eng::Ref<eng::Toggle> toggle;
 
-    void start() override;
+    // Shows the stored switch each time the settings open.
+    void onEnable() override;
     // The toggle's change event.
     void changed(bool on);
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "frontend/GhostSetting.h"
+
 #include "audio/SoundManager.h"
 #include "frontend/MenuManager.h"
 #include "platform/core/Log.h"
@@ -205,6 +207,20 @@ TEST_F(MainMenuTest, WindowSettingsShowWhatTheWindowHasAndAskForChanges) {
     menu().qualityDropDown->setValue(3);
     EXPECT_EQ(store().getInt("GfxQuality", -1), 3);
     EXPECT_EQ(eng::QualitySettings::qualityLevel(), 3);
+}
+
+// The ghost box shows the stored switch and stores each change with the other game settings.
+TEST_F(MainMenuTest, TheGhostCarBoxShowsAndStoresTheGhostSetting) {
+    store().setInt("ghostsOnOff", 0);
+    load("MainMenu");
+    press("MenuManager.OpenSettings");
+    const auto* setting = engine->scene().findObjectOfType<GhostSetting>();
+    ASSERT_TRUE(setting && setting->toggle);
+    EXPECT_FALSE(setting->toggle->isOn());
+    setting->toggle->press();
+    EXPECT_EQ(store().getInt("ghostsOnOff", -1), 1);
+    setting->toggle->press();
+    EXPECT_EQ(store().getInt("ghostsOnOff", -1), 0);
 }
 
 // The whole menu works from the keyboard: focus, open settings, close them, the quit question.

@@ -161,6 +161,23 @@ TEST_F(SelectionTest, LevelMarksFollowTheStoredLocks) {
     }
 }
 
+// Each level's best time under its number, none where there is none (or the stored one is no time).
+TEST_F(SelectionTest, LevelButtonsShowTheirBestTimes) {
+    store().setInt("ModeIs", 2);
+    store().setString("levels_21", "unlock");
+    store().setString("levels_22", "unlock");
+    store().setInt("BestTime_2_0", 41'234);
+    store().setInt("BestTime_2_2", 3'725'990);
+    store().setInt("BestTime_2_1", -5);
+    store().setInt("BestTime_1_1", 20'000); // another mode's
+    open("LevelsSelection");
+    const char* want[] = {"0:41.23", "", "62:05.99", ""};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(object(levelButton(2, k) + "/BestTime").getComponent<eng::Text>()->text, want[k]);
+    }
+}
+
 TEST_F(SelectionTest, ALockedLevelRefusesAndStoresNothing) {
     open("LevelsSelection");
     const json answer = press("LevelsManager.loadLevel_", {5});

@@ -7,8 +7,8 @@ Imported by scenegen.py:
                             times and the complete panel's rows) and RaceGhost (recording and the
                             translucent car of the best run)
     files()                 the ghost's material
-    hud(sg)                 the gameplay panel's read-outs: the clock under the level badge and
-                            the bar of the route below it
+    hud(sg)                 the gameplay panel's read-outs: the clock left of the level badge and
+                            the bar of the route under the badge
     complete_rows(sg, y)    the complete panel's "NEW RECORD" badge and its TIME and BEST rows,
                             from `y` below the card's top; returns (rows, height used)
 """
@@ -16,7 +16,7 @@ Imported by scenegen.py:
 GHOST_MATERIAL = "Materials/Race/Ghost"
 # A pale blue see-through car: the renderer blends shaders named "Transparent".
 GHOST_COLOUR = [0.55, 0.80, 1.0, 0.38]
-ROUTE_BAR = (440, 12)
+ROUTE_BAR = (440, 10)
 
 
 def comp(type_, fields=None, id=None):
@@ -46,13 +46,13 @@ def files():
 
 
 def hud(sg):
-    """Under the level badge (top centre): the race clock, then the bar of the route."""
+    """Left of the level badge (top centre) the race clock, under the badge the bar of the route:
+    both clear of the road ahead, where the ghost drives."""
     bar_w, bar_h = ROUTE_BAR
-    return [sg.node("RaceTimer", [sg.comp("Widget", sg.rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -84),
-                                                            size=(bar_w + 20, 84)))], [
-        sg.node("Clock", [sg.image(sg.STRIP, anchor=(0.5, 1), pivot=(0.5, 1), size=(200, 52))], [
-            sg.text_node("Time", "0:00.00", 36, sg.TEXT, bold=True, id="raceTimeText", **sg.FULL)]),
-        sg.node("Route", [sg.image(sg.STRIP, anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -62), size=(bar_w, bar_h))], [
+    return [sg.node("RaceTimer", [sg.comp("Widget", sg.rect(**sg.FULL))], [
+        sg.node("Clock", [sg.image(sg.STRIP, anchor=(0.5, 1), pivot=(1, 1), pos=(-152, -18), size=(190, 60))], [
+            sg.text_node("Time", "0:00.00", 34, sg.TEXT, bold=True, id="raceTimeText", **sg.FULL)]),
+        sg.node("Route", [sg.image(sg.STRIP, anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -84), size=(bar_w, bar_h))], [
             sg.node("Fill", [sg.comp("Image", dict(sg.rect(stretch=(0, 0, 1, 1), size=(-4, -4)), color=sg.ACCENT,
                                                    type=sg.IMAGE_FILLED, fillMethod=sg.FILL_HORIZONTAL, fillAmount=0.0,
                                                    raycastTarget=False))], id="routeProgressFill"),
