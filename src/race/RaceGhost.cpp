@@ -99,7 +99,7 @@ void RaceGhost::buildCar() {
     for (eng::MeshRenderer* source : model->getComponentsInChildren<eng::MeshRenderer>(true)) {
         const eng::GameObject& part = source->gameObject();
         eng::MeshFilter* shape = part.getComponent<eng::MeshFilter>();
-        if (!shape || !shownUnder(part, *model)) continue;
+        if (!shape || !source->enabled() || !shownUnder(part, *model)) continue;
         eng::GameObject& copy = eng::scene().createObject(part.name(), &root.transform());
         copy.transform().setLocalPosition(origin.inverseTransformPoint(part.transform().position()));
         copy.transform().setLocalRotation(toLocal * part.transform().rotation());
