@@ -13,8 +13,9 @@
 // opponents in mode 4 and tells the running intro that the race has begun. All waits are in game
 // time, so pausing holds the count.
 //
-//   startCountDown()  t=0 (next frame) step 0, t=1 step 1, t=2 step 2, t=3 step 3 + car free,
-//                     t=4 controls unblocked + opponents + intro ended, t=5 object switched off.
+//   startCountDown()  t=0 (next frame) step 0, t=1 step 1, t=2 step 2, t=3 step 3 + car free +
+//                     race clock started, t=4 controls unblocked + opponents + intro ended,
+//                     t=5 object switched off.
 class playCountDown : public eng::Component {
     ENG_TYPE(playCountDown)
 public:
