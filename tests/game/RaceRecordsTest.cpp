@@ -90,6 +90,8 @@ protected:
         std::vector<Timed> path;  // the car, each frame of the race
         std::vector<Timed> ghost; // the ghost car, each frame it showed
         bool newRecord = false;
+        float progress = 0.0f;    // the route bar at the finish
+        float routeShare = 0.0f;  // the share of the route's length the finish stands at
     };
 
     // A fresh start of the game on the same data directory, the race entered as the player enters
@@ -126,6 +128,8 @@ protected:
         if (!timer || !controller) return run;
         run.finished = timer->finished();
         run.ms = timer->milliseconds();
+        run.progress = timer->progress();
+        run.routeShare = kFinishAlong / route->length();
         // The outcome the finish sequence hands over to a few seconds later.
         gm.levelComplete();
         run.newRecord = RaceRecords::instance && RaceRecords::instance->newRecordSet();
@@ -150,10 +154,15 @@ protected:
 // The record and the ghost: a first run sets both; a slower second run keeps both and races the
 // first one's ghost, which goes where the first car went; a faster third run replaces both.
 TEST_F(RaceRecordsTest, ARecordKeepsItsGhostUntilAFasterRunReplacesBoth) {
+    // No ghost file yet: no ghost, and nothing to say about it.
+    eng::LogCapture firstLog;
     const Run first = drive(0.85f);
+    EXPECT_TRUE(first.ghost.empty());
+    EXPECT_FALSE(firstLog.contains("Ghost")) << "a missing ghost was reported";
     ASSERT_TRUE(first.finished);
     EXPECT_GT(first.ms, 5000);
     EXPECT_TRUE(first.newRecord);
+    EXPECT_NEAR(first.progress, first.routeShare, 0.03f) << "the route bar";
     EXPECT_EQ(best(), first.ms);
     const std::string firstGhost = readBytes(ghostFile());
     ASSERT_FALSE(firstGhost.empty()) << "no ghost was written";
@@ -317,6 +326,8 @@ TEST_F(RaceRecordsTest, TheClockStartsAtTheReleaseAndHoldsThroughAPause) {
     EXPECT_LT(atRelease, 1.1);
     runFor(2.0);
     EXPECT_NEAR(timer.seconds() - atRelease, 2.0, 0.05);
+    EXPECT_GT(timer.progress(), 0.0f);
+    EXPECT_FLOAT_EQ(timer.progressFill->fillAmount(), timer.progress());
     gm.gamePause();
     const double paused = timer.seconds();
     runFor(3.0);
