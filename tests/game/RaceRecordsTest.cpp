@@ -201,17 +201,16 @@ TEST_F(RaceRecordsTest, ARecordKeepsItsGhostUntilAFasterRunReplacesBoth) {
     ASSERT_TRUE(GhostFile::decode(readBytes(ghostFile()), stored, problem)) << problem;
     EXPECT_EQ(stored.timeMs, static_cast<std::uint32_t>(third.ms));
 
-    // Ghosts switched off in the settings: the next race shows none.
+    // Ghosts switched off in the settings: the next race loads none (the car is built from the
+    // loaded one at the release).
     store().setInt(state::keys::ghostsOnOff.name, 0);
     engine->frame(0.0);
     fresh();
     choose(kMode, kLevel);
     load();
-    ASSERT_TRUE(skipIntro());
-    runFor(playCountDown::kSteps * playCountDown::kStepSeconds + 1.0);
-    ASSERT_TRUE(RaceGhost::instance && RaceTimer::instance->running());
+    ASSERT_TRUE(RaceGhost::instance);
     EXPECT_EQ(RaceGhost::instance->ghost(), nullptr);
-    EXPECT_EQ(RaceGhost::instance->ghostCar(), nullptr);
+    EXPECT_TRUE(fs::exists(ghostFile())) << "switched off is not thrown away";
 }
 
 // Races that set no record, whatever their time: revived, finished by the developer key, skipped
@@ -279,20 +278,31 @@ TEST_F(RaceRecordsTest, ADamagedGhostFileIsMovedAsideWithOneWarningAndTheRaceGoe
         const char* says;
     };
     const Case cases[] = {
-        {"empty", "", "empty"},
         {"truncated", bytes.substr(0, bytes.size() - 30), "truncated"},
+        {"empty", "", "empty"},
         {"wrong magic", patched(0, {'P', 'N', 'G', ' '}), "magic"},
         {"wrong version", patched(4, {9, 0}), "version 9"},
         {"huge sample count", patched(20, {0xff, 0xff, 0xff, 0x7f}), "sample count"},
         {"flipped byte", patched(40, {0x5a}), "checksum"},
+        {"another level's", [&] {
+             GhostRun other = good;
+             other.level = 3;
+             return GhostFile::encode(other);
+         }(), "level index 3"},
     };
+    // The first case in a race; the others straight through the reader the race loads with.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fresh();
+        const bool race = &c == &cases[0];
         writeBytes(ghostFile(), c.bytes);
         eng::LogCapture log;
-        choose(kMode, kLevel);
-        load();
+        if (race) {
+            choose(kMode, kLevel);
+            load();
+        } else {
+            GhostRun run;
+            EXPECT_EQ(GhostFile::read(ghostFile(), run, kMode, kLevel), GhostFile::Read::Bad);
+        }
         int warnings = 0;
         for (const auto& line : log.lines())
             if (line.level != eng::LogLevel::Info && line.text.find(ghostFile().string()) != std::string::npos) {
@@ -302,11 +312,15 @@ TEST_F(RaceRecordsTest, ADamagedGhostFileIsMovedAsideWithOneWarningAndTheRaceGoe
         EXPECT_EQ(warnings, 1);
         EXPECT_FALSE(fs::exists(ghostFile()));
         EXPECT_EQ(asideCopies(ghostFile()), 1);
-        ASSERT_TRUE(skipIntro());
-        runFor(playCountDown::kSteps * playCountDown::kStepSeconds + 1.0);
-        EXPECT_TRUE(RaceTimer::instance && RaceTimer::instance->running()) << "the race did not go on";
-        EXPECT_EQ(RaceGhost::instance->ghost(), nullptr);
-        fs::remove_all(dir_);
+        if (race) {
+            ASSERT_TRUE(skipIntro());
+            // The release comes with the last step of the countdown.
+            runFor((playCountDown::kSteps - 1) * playCountDown::kStepSeconds + 0.2);
+            EXPECT_TRUE(RaceTimer::instance && RaceTimer::instance->running()) << "the race did not go on";
+            EXPECT_EQ(RaceGhost::instance->ghost(), nullptr);
+            EXPECT_EQ(RaceGhost::instance->ghostCar(), nullptr);
+        }
+        fs::remove_all(ghostFile().parent_path());
     }
 }
 
