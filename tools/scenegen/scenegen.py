@@ -863,7 +863,8 @@ def nitro_pickup_effect():
 # module has part() returning the part's document, and may have files() returning further files
 # it needs (path under assets -> document). A part that is not there yet is left out.
 SIBLING_PARTS = [("Levels/Finish", "finish_part"), ("Levels/Opponents", "opponents_part"), ("Levels/Highway", "highway_part"),
-                 ("Levels/Intros", "intros_part"), ("Levels/World", "world_part"), ("Levels/Records", "records_part")]
+                 ("Levels/Intros", "intros_part"), ("Levels/World", "world_part"),
+                 ("Levels/Records", "records_part")]
 
 
 def sibling_parts():
