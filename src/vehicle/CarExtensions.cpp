@@ -207,9 +207,8 @@ void CarExtensions::nitroStep(eng::VehicleController& v, bool soundOn) {
 bool CarExtensions::standsOnBarrier(const eng::VehicleWheel& wheel, const eng::Vec3& up) {
     // Asked afresh at the contact: the wheel's own hit names a collider only for the step it was
     // found in.
-    eng::RaycastHit hit;
     const eng::Vec3 above = wheel.groundHit().point + up * 0.2f;
-    return eng::Physics::raycast(above, -up, hit, 0.4f) && hit.gameObject() && hit.gameObject()->compareTag(kBarrierTag);
+    return eng::Physics::raycastMeetsTag(above, -up, 0.4f, kBarrierTag);
 }
 
 void CarExtensions::offTheBarrier(eng::VehicleController& v) {

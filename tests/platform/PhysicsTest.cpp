@@ -591,6 +591,43 @@ TEST_F(PhysicsTest, RayHitNamesTheChildColliderOfABody) {
                                            QueryTriggers::Ignore, &rb));
 }
 
+TEST_F(PhysicsTest, RaycastMeetsTagOnlyWhenTheNearestHitCarriesTheTag) {
+    box("Road", {2, 0, 0}, {1, 1, 1});
+    box("Rail", {4, 0, 0}, {1, 1, 1}).setTag("Barrier");
+    box("Zone", {0, 0, -3}, {1, 1, 1}, true).setTag("Barrier");
+    GameObject& car = scene().createObject("Car");
+    car.transform().setPosition({0, 0, 10});
+    car.addComponent<Rigidbody>()->setUseGravity(false);
+    for (const auto& [name, x] : {std::pair{"Cab", -1.0f}, std::pair{"Bumper", 1.0f}}) {
+        GameObject& part = scene().createObject(name, &car.transform());
+        part.transform().setLocalPosition({x, 0, 0});
+        part.addComponent<BoxCollider>();
+    }
+    scene().find("Car/Bumper")->setTag("Barrier");
+    struct Case {
+        const char* what;
+        Vec3 origin, direction;
+        float reach;
+        QueryTriggers triggers;
+        bool meets;
+    };
+    const QueryTriggers ignore = QueryTriggers::Ignore;
+    for (const Case& c : {Case{"an untagged object in front of the tagged one", {0, 0, 0}, {1, 0, 0}, 100, ignore, false},
+                          Case{"the tagged object nearest", {3, 0, 0}, {1, 0, 0}, 100, ignore, true},
+                          Case{"the ray stops just short of it", {4, 5, 0}, {0, -1, 0}, 4.45f, ignore, false},
+                          Case{"the ray just reaches it", {4, 5, 0}, {0, -1, 0}, 4.55f, ignore, true},
+                          Case{"a tagged child collider of a body", {1, 5, 10}, {0, -1, 0}, 10, ignore, true},
+                          Case{"its untagged sibling", {-1, 5, 10}, {0, -1, 0}, 10, ignore, false},
+                          Case{"a tagged trigger skipped", {0, 5, -3}, {0, -1, 0}, 10, ignore, false},
+                          Case{"a tagged trigger asked for", {0, 5, -3}, {0, -1, 0}, 10, QueryTriggers::Collide, true}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Physics::raycastMeetsTag(c.origin, c.direction, c.reach, "Barrier", Physics::kAllLayers, c.triggers), c.meets);
+        RaycastHit hit;
+        const bool nearest = Physics::raycast(c.origin, c.direction, hit, c.reach, Physics::kAllLayers, c.triggers);
+        EXPECT_EQ(nearest && hit.gameObject()->compareTag("Barrier"), c.meets);
+    }
+}
+
 TEST_F(PhysicsTest, SphereQueriesFindWhatTheyTouch) {
     box("Wall", {5, 0, 0}, {1, 4, 4});
     box("Zone", {0, 0, 3}, {1, 1, 1}, true);

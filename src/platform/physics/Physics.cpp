@@ -23,6 +23,11 @@ bool Physics::raycast(const Vec3& origin, const Vec3& direction, float maxDistan
     return world().raycast(origin, direction, nullptr, maxDistance, layerMask, triggers);
 }
 
+bool Physics::raycastMeetsTag(const Vec3& origin, const Vec3& direction, float maxDistance, std::string_view tag,
+                              int layerMask, QueryTriggers triggers) {
+    return world().raycastMeetsTag(origin, direction, maxDistance, tag, layerMask, triggers);
+}
+
 std::vector<RaycastHit> Physics::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask,
                                             QueryTriggers triggers) {
     return world().raycastAll(origin, direction, maxDistance, layerMask, triggers);

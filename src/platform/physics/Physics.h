@@ -1,5 +1,6 @@
 #pragma once
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -38,6 +39,10 @@ public:
                         int layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore);
     static bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
                         int layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore);
+    // Whether the ray's nearest hit is on a collider whose object carries `tag`; cheap where no
+    // such object is near the ray.
+    static bool raycastMeetsTag(const Vec3& origin, const Vec3& direction, float maxDistance, std::string_view tag,
+                                int layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore);
     // Every hit along the ray, nearest first.
     static std::vector<RaycastHit> raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
                                               int layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -70,6 +71,10 @@ public:
     void raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::vector<RaycastHit>& out,
                     int layerMask = Physics::kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore,
                     const Rigidbody* ignore = nullptr);
+    // Whether the ray's nearest hit, as raycast() finds it, is on a collider whose object carries
+    // `tag`. A ray with no object carrying the tag within its reach skips the narrow tests.
+    bool raycastMeetsTag(const Vec3& origin, const Vec3& direction, float maxDistance, std::string_view tag,
+                         int layerMask = Physics::kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore);
     // One hit of a ray test as it comes, before sorting (the world's own scratch list).
     struct RayHit {
         Collider* collider;
@@ -176,6 +181,7 @@ private:
     static const PhysicsHandle* handleOf(const btCollisionObject* o);
     static Collider* colliderAt(const PhysicsHandle& h, int childIndex);
     bool queryAccepts(const btCollisionObject* o, int layerMask, bool triggers, const btCollisionObject* ignore) const;
+    bool carriesTag(const btCollisionObject* o, std::string_view tag) const;
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;

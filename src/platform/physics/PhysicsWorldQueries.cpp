@@ -19,6 +19,20 @@ constexpr float kMaxRayLength = 1.0e5f;
 
 int layerBit(int layer) { return static_cast<int>(1u << (static_cast<unsigned>(layer) & 31u)); }
 
+// A ray's ends as the Bullet tests take them; false for no ray at all.
+struct RaySpan {
+    btVector3 from, to;
+    float dist = 0.0f;
+};
+bool raySpan(const Vec3& origin, const Vec3& direction, float maxDistance, RaySpan& out) {
+    const float len = glm::length(direction);
+    if (!(len > 0.0f) || !(maxDistance > 0.0f)) return false;
+    out.dist = std::min(maxDistance, kMaxRayLength);
+    out.from = toBt(origin);
+    out.to = toBt(origin + direction / len * out.dist);
+    return true;
+}
+
 } // namespace
 
 bool PhysicsWorld::queryAccepts(const btCollisionObject* o, int layerMask, bool triggers, const btCollisionObject* ignore) const {
@@ -72,11 +86,10 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance, int layerMask,
                            QueryTriggers triggers, const Rigidbody* ignore) {
     flushChanges();
-    const float len = glm::length(direction);
-    if (!(len > 0.0f) || !(maxDistance > 0.0f)) return false;
-    const Vec3 dir = direction / len;
-    const float dist = std::min(maxDistance, kMaxRayLength);
-    const btVector3 from = toBt(origin), to = toBt(origin + dir * dist);
+    RaySpan ray;
+    if (!raySpan(origin, direction, maxDistance, ray)) return false;
+    const btVector3 &from = ray.from, &to = ray.to;
+    const float dist = ray.dist;
     ClosestRay cb(from, to, QueryFilter{*this, layerMask, triggers == QueryTriggers::Collide,
                                         ignore && ignore->inWorld_ ? ignore->body_.get() : nullptr, &PhysicsWorld::queryAccepts});
     // Bullet's default ray against convex shapes misses along long thin boxes (road pieces); the
@@ -98,6 +111,53 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit
         hit->rigidbody = rigidbodyOf(cb.m_collisionObject);
     }
     return true;
+}
+
+bool PhysicsWorld::carriesTag(const btCollisionObject* o, std::string_view tag) const {
+    const PhysicsHandle* h = handleOf(o);
+    if (!h) return false;
+    if (h->collider) return h->collider->gameObject().compareTag(tag);
+    for (const Collider* c : h->body->children_)
+        if (c && c->gameObject().compareTag(tag)) return true;
+    return false;
+}
+
+namespace {
+
+// Whether any object whose broadphase box touches the query box carries a tag.
+struct TagNear : btBroadphaseAabbCallback {
+    TagNear(const PhysicsWorld& w, std::string_view t, bool (PhysicsWorld::*c)(const btCollisionObject*, std::string_view) const)
+        : world(w), tag(t), carries(c) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        found = (world.*carries)(static_cast<const btCollisionObject*>(proxy->m_clientObject), tag);
+        return !found;
+    }
+    const PhysicsWorld& world;
+    std::string_view tag;
+    bool (PhysicsWorld::*carries)(const btCollisionObject*, std::string_view) const;
+    bool found = false;
+};
+
+} // namespace
+
+bool PhysicsWorld::raycastMeetsTag(const Vec3& origin, const Vec3& direction, float maxDistance, std::string_view tag,
+                                   int layerMask, QueryTriggers triggers) {
+    flushChanges();
+    RaySpan ray;
+    if (!raySpan(origin, direction, maxDistance, ray)) return false;
+    // The ray meets only objects whose broadphase box it passes through, and those boxes touch the
+    // box round the ray's ends (widened against rounding), so where none of them carries the tag
+    // the narrow tests can be left out.
+    btVector3 lo = ray.from, hi = ray.from;
+    lo.setMin(ray.to);
+    hi.setMax(ray.to);
+    const btVector3 margin(0.05f, 0.05f, 0.05f);
+    TagNear near(*this, tag, &PhysicsWorld::carriesTag);
+    world_->getBroadphase()->aabbTest(lo - margin, hi + margin, near);
+    if (!near.found) return false;
+    RaycastHit hit;
+    return raycast(origin, direction, &hit, maxDistance, layerMask, triggers) && hit.gameObject() &&
+           hit.gameObject()->compareTag(tag);
 }
 
 namespace {
