@@ -27,6 +27,7 @@
 #include "race/GameManager.h"
 #include "state/Keys.h"
 #include "state/Prefs.h"
+#include "WindowBench.h"
 
 namespace {
 
@@ -46,13 +47,7 @@ void revealAll(eng::GameObject& g) {
 
 // state.range(0): mode, state.range(1): level index.
 void BM_RacePropsShare(benchmark::State& state) {
-    if (std::string why = app::Window::missingDisplayReason(); !why.empty()) {
-        state.SkipWithError(("needs a display (run under xvfb-run): " + why).c_str());
-        return;
-    }
-    eng::Log::setSink([](eng::LogLevel level, std::string_view m) {
-        if (level == eng::LogLevel::Error) std::fprintf(stderr, "%.*s\n", static_cast<int>(m.size()), m.data());
-    });
+    if (!windowBenchReady(state)) return;
     {
         eng::Engine engine;
         ::state::Prefs::set(::state::keys::GfxQuality, 0);

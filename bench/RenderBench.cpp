@@ -32,6 +32,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "WindowBench.h"
 
 namespace {
 
@@ -182,13 +183,7 @@ void report(benchmark::State& state, std::vector<double>& ms) {
 
 // state.range(0): quality level; state.range(1): 1 draws, 0 runs the game without drawing.
 void BM_DesktopFrame(benchmark::State& state) {
-    if (std::string why = app::Window::missingDisplayReason(); !why.empty()) {
-        state.SkipWithError(("needs a display (run under xvfb-run): " + why).c_str());
-        return;
-    }
-    eng::Log::setSink([](eng::LogLevel level, std::string_view m) {
-        if (level == eng::LogLevel::Error) std::fprintf(stderr, "%.*s\n", static_cast<int>(m.size()), m.data());
-    });
+    if (!windowBenchReady(state)) return;
     {
         eng::Engine::Config config;
         config.seed = 7;
@@ -255,13 +250,7 @@ BENCHMARK(BM_DesktopFrame)
 // it); state.range(1): 1 draws, 0 runs without drawing. Prints p50/p99, draw calls and triangles
 // of the last frame, and what the edge-smoothing pass adds to the median frame.
 void BM_RaceSceneFrame(benchmark::State& state) {
-    if (std::string why = app::Window::missingDisplayReason(); !why.empty()) {
-        state.SkipWithError(("needs a display (run under xvfb-run): " + why).c_str());
-        return;
-    }
-    eng::Log::setSink([](eng::LogLevel level, std::string_view m) {
-        if (level == eng::LogLevel::Error) std::fprintf(stderr, "%.*s\n", static_cast<int>(m.size()), m.data());
-    });
+    if (!windowBenchReady(state)) return;
     {
         eng::Engine engine;
         ::state::Prefs::set(::state::keys::GfxQuality, static_cast<int>(state.range(0)));

@@ -10,6 +10,7 @@
 #include "app/DesktopApp.h"
 #include "app/Window.h"
 #include "app/support/Shot.h"
+#include "app/support/TestWindow.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -49,12 +50,8 @@ TEST(RaceWindowTest, ADressedLevelShowsItsGhostsAndASeeThroughBuilding) {
         state::Prefs::set(state::keys::ModeIs, 3); // a night level: ghosts, a building on a turn, screens
         state::Prefs::setStarterMode(3, 2);
         app::DesktopApp desktop;
-        app::DesktopOptions options;
-        options.vsync = false;
-        options.settingsFile = dir / "settings.json";
         std::string error;
-        ASSERT_TRUE(desktop.open(engine, options, error)) << error;
-        desktop.setFollowWindowFocus(false);
+        ASSERT_TRUE(openTestWindow(desktop, engine, dir, error)) << error;
         ASSERT_TRUE(engine.loadSceneNow("Levels")) << engine.lastLoadError();
         ASSERT_TRUE(desktop.frame(1.0 / 30.0));
         GameManager::instance->skipStartAnim();

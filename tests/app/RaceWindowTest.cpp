@@ -10,6 +10,7 @@
 #include "app/DesktopApp.h"
 #include "app/Window.h"
 #include "app/support/Shot.h"
+#include "app/support/TestWindow.h"
 #include "camera/CameraHandler.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -63,12 +64,8 @@ TEST(RaceWindowTest, DrivingTheRaceSceneShowsTrackCarAndAChangingSpeed) {
     {
         eng::Engine engine; // the game's own assets, an in-memory store: mode 1, level 1, car 0
         app::DesktopApp desktop;
-        app::DesktopOptions options;
-        options.vsync = false;
-        options.settingsFile = dir / "settings.json";
         std::string error;
-        ASSERT_TRUE(desktop.open(engine, options, error)) << error;
-        desktop.setFollowWindowFocus(false);
+        ASSERT_TRUE(openTestWindow(desktop, engine, dir, error)) << error;
         // As the game starts, with the intro skipped at once: the car out, the countdown, the
         // hand-over to the race camera.
         ASSERT_TRUE(engine.loadSceneNow("Levels")) << engine.lastLoadError();
@@ -132,12 +129,8 @@ TEST(RaceWindowTest, FourIntrosShowThePlayersCarInTheirOwnCameras) {
     {
         eng::Engine engine; // an in-memory store: mode 1, level 1, car 0 (the yellow formula car)
         app::DesktopApp desktop;
-        app::DesktopOptions options;
-        options.vsync = false;
-        options.settingsFile = dir / "settings.json";
         std::string error;
-        ASSERT_TRUE(desktop.open(engine, options, error)) << error;
-        desktop.setFollowWindowFocus(false);
+        ASSERT_TRUE(openTestWindow(desktop, engine, dir, error)) << error;
         for (const Case& c : cases) {
             SCOPED_TRACE("intro " + std::to_string(c.intro));
             CameraHandler::tempAnimCam = c.intro - 2; // the director takes the next one
@@ -200,12 +193,8 @@ TEST_P(RaceDressingTest, PropsStandBesideTheTrack) {
         state::Prefs::set(state::keys::ModeIs, t.mode);
         state::Prefs::setStarterMode(t.mode, t.index);
         app::DesktopApp desktop;
-        app::DesktopOptions options;
-        options.vsync = false;
-        options.settingsFile = dir / "settings.json";
         std::string error;
-        ASSERT_TRUE(desktop.open(engine, options, error)) << error;
-        desktop.setFollowWindowFocus(false);
+        ASSERT_TRUE(openTestWindow(desktop, engine, dir, error)) << error;
         ASSERT_TRUE(engine.loadSceneNow("Levels")) << engine.lastLoadError();
         ASSERT_TRUE(desktop.frame(1.0 / 30.0));
         GameManager::instance->skipStartAnim();

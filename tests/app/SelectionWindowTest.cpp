@@ -13,6 +13,7 @@
 #include "app/Driver.h"
 #include "app/Window.h"
 #include "app/support/Shot.h"
+#include "app/support/TestWindow.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/FocusNavigation.h"
@@ -41,12 +42,8 @@ TEST(SelectionWindowTest, TheKeyboardAlonePlaysFromTheStartToTheRaceAndEachScree
     {
         eng::Engine engine;
         app::DesktopApp desktop;
-        app::DesktopOptions options;
-        options.vsync = false;
-        options.settingsFile = dir / "settings.json";
         std::string error;
-        ASSERT_TRUE(desktop.open(engine, options, error)) << error;
-        desktop.setFollowWindowFocus(false);
+        ASSERT_TRUE(openTestWindow(desktop, engine, dir, error)) << error;
         app::Driver driver(engine, 1.0 / 30.0, [&desktop](double dt) { return desktop.frame(dt); });
         auto run = [&](const json& cmd) {
             const json answer = driver.execute(cmd);

@@ -12,6 +12,7 @@
 #include "app/DesktopApp.h"
 #include "app/Window.h"
 #include "app/support/Shot.h"
+#include "app/support/TestWindow.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -58,12 +59,8 @@ TEST(WorldBendWindowTest, ABentWorldCurvesTheHorizon) {
     {
         eng::Engine engine; // the game's own assets, an in-memory store
         app::DesktopApp desktop;
-        app::DesktopOptions options;
-        options.vsync = false;
-        options.settingsFile = dir / "settings.json";
         std::string error;
-        ASSERT_TRUE(desktop.open(engine, options, error)) << error;
-        desktop.setFollowWindowFocus(false);
+        ASSERT_TRUE(openTestWindow(desktop, engine, dir, error)) << error;
         engine.store().setInt("ModeIs", 1); // as the mode selection leaves it: mode 1, level 1
         engine.store().setInt("StarterMode1", 0);
         ASSERT_TRUE(engine.loadSceneNow("Levels")) << engine.lastLoadError();
