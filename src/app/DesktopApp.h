@@ -82,6 +82,7 @@ public:
 
     Window& window() { return window_; }
     Renderer& renderer() { return renderer_; }
+    RendererTextures& sceneTextures() { return textures_; }
     UiRenderer& ui() { return ui_; }
     DesktopInput& input() { return input_; }
     AudioOutput& audio() { return audio_; }

@@ -232,6 +232,7 @@ bool Renderer::init(RendererTextures& textures, std::string& error) {
     const std::string name = rendererName ? rendererName : "";
     software_ = rdetail::containsNoCase(name, "llvmpipe") || rdetail::containsNoCase(name, "softpipe") ||
                 rdetail::containsNoCase(name, "swrast");
+    textures.setAnisotropic(!software_);
     ready_ = true;
     return true;
 }

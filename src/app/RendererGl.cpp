@@ -156,7 +156,7 @@ Texture& Texture::operator=(Texture&& o) noexcept {
     return *this;
 }
 
-void Texture::upload(int width, int height, const unsigned char* rgba, bool repeat, bool mipmaps) {
+void Texture::upload(int width, int height, const unsigned char* rgba, bool repeat, bool mipmaps, bool anisotropic) {
     if (!id_) glGenTextures(1, &id_);
     glBindTexture(GL_TEXTURE_2D, id_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -175,7 +175,8 @@ void Texture::upload(int width, int height, const unsigned char* rgba, bool repe
                 glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m);
             return m;
         }();
-        if (maxAnisotropy > 1.0f) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(maxAnisotropy, 8.0f));
+        if (anisotropic && maxAnisotropy > 1.0f)
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(maxAnisotropy, 8.0f));
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     }

@@ -84,8 +84,9 @@ public:
     Texture(Texture&& o) noexcept { *this = std::move(o); }
     Texture& operator=(Texture&& o) noexcept;
 
-    // Pixels are RGBA8, top row first.
-    void upload(int width, int height, const unsigned char* rgba, bool repeat, bool mipmaps);
+    // Pixels are RGBA8, top row first. Anisotropic filtering (up to 8×, where the driver offers
+    // it) applies to mip-mapped pictures only.
+    void upload(int width, int height, const unsigned char* rgba, bool repeat, bool mipmaps, bool anisotropic = false);
     void destroy();
     GLuint id() const { return id_; }
     int width() const { return width_; }

@@ -43,7 +43,7 @@ const gl::Texture* RendererTextures::get(std::string_view resourcePath) {
         unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &n, 4);
         if (pixels && w > 0 && h > 0) {
             texture = std::make_unique<gl::Texture>();
-            texture->upload(w, h, pixels, repeat_, true);
+            texture->upload(w, h, pixels, repeat_, true, anisotropic_);
         } else {
             const char* reason = stbi_failure_reason();
             why = file.string() + ": not a readable picture" + (reason ? std::string(" (") + reason + ")" : "");

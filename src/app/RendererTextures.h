@@ -21,6 +21,10 @@ public:
     explicit RendererTextures(bool repeat = true) : repeat_(repeat) {}
 
     void setRoot(std::filesystem::path root) { root_ = std::move(root); }
+    // Mip-mapped pictures read from now on filter anisotropically. A software rasteriser goes
+    // without: its anisotropic sampling compiles for seconds the first time a surface shows one
+    // (a frozen frame mid-race) and samples far slower than the trilinear filter.
+    void setAnisotropic(bool on) { anisotropic_ = on; }
     const std::filesystem::path& root() const { return root_; }
 
     // Null for "" and for paths that are missing, malformed or leave the resource folder.
@@ -40,6 +44,7 @@ private:
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     bool repeat_;
+    bool anisotropic_ = true;
     std::filesystem::path root_;
     std::unordered_map<std::string, std::unique_ptr<gl::Texture>, Hash, std::equal_to<>> cache_;
     gl::Texture white_;

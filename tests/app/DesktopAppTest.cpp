@@ -442,6 +442,23 @@ TEST_F(DesktopAppTest, PicturesShowOnMaterialsWithTheirOffsetAndOnImages) {
     EXPECT_TRUE(isGreen(p.at(3 * w / 4, h / 3)));
     EXPECT_TRUE(isRed(p.at(50, h - 50)));    // the widget's left half
     EXPECT_TRUE(isGreen(p.at(150, h - 50))); // and its right half
+    // Filtered anisotropically on a GPU only: a software rasteriser stalls compiling that filter.
+    auto anisotropy = [&] {
+        const app::gl::Texture* t = desktop.sceneTextures().get("Tex/Stripe");
+        float a = 0.0f;
+        glBindTexture(GL_TEXTURE_2D, t ? t->id() : 0);
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &a);
+        return a;
+    };
+    if (desktop.renderer().software()) {
+        EXPECT_EQ(anisotropy(), 1.0f);
+    }
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+        desktop.sceneTextures().clear();
+        desktop.sceneTextures().setAnisotropic(true);
+        EXPECT_GT(anisotropy(), 1.0f);
+        desktop.sceneTextures().setAnisotropic(!desktop.renderer().software());
+    }
 
     m->textureOffset = {0.5f, 0};
     run(1);
