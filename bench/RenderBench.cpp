@@ -275,7 +275,7 @@ void BM_RaceSceneFrame(benchmark::State& state) {
                 for (int i = 0; i < 10; ++i) desktop.frame(1.0 / 60.0); // targets at the new size
                 // Frames alternate with and without the edge-smoothing pass, so both see the same
                 // load on a shared machine; the figures are those of the preset's policy.
-                std::vector<double> smooth, sharp;
+                std::vector<double> smooth, sharp, inOrder;
                 bool on = false;
                 for (auto _ : state) {
                     on = !on;
@@ -284,6 +284,15 @@ void BM_RaceSceneFrame(benchmark::State& state) {
                     desktop.frame(1.0 / 60.0);
                     glFinish();
                     (on ? smooth : sharp).push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                    inOrder.push_back((on ? smooth : sharp).back());
+                }
+                // SKYRAMP_BENCH_TIMES=<folder> keeps every frame's time in the order drawn, to find stalls.
+                if (const char* dir = std::getenv("SKYRAMP_BENCH_TIMES"); dir && state.range(1)) {
+                    const std::string file = std::string(dir) + "/race-preset" + std::to_string(state.range(0)) + ".txt";
+                    if (FILE* out = std::fopen(file.c_str(), "w")) {
+                        for (double v : inOrder) std::fprintf(out, "%.3f\n", v);
+                        std::fclose(out);
+                    }
                 }
                 desktop.renderer().forceSmoothing(std::nullopt);
                 const bool policy = desktop.renderer().software() &&
