@@ -334,11 +334,12 @@ void DesktopApp::handleEvent(const void* raw) {
     }
 }
 
-void DesktopApp::draw(double dt) {
+void DesktopApp::draw(double dt, bool forScreenshot) {
     drewThisFrame_ = true;
     if (!renderingEnabled_ || !engine_) return;
     updateScreenSize();
-    renderer_.renderScene(pixelWidth_, pixelHeight_);
+    // A screenshot reads the frame; a frame for the window goes straight there where it can.
+    renderer_.renderScene(pixelWidth_, pixelHeight_, !forScreenshot);
     renderer_.bindFrame();
     ui_.draw(engine_->scene(), pixelWidth_, pixelHeight_, dt);
     haveFrame_ = true;
@@ -410,11 +411,12 @@ bool DesktopApp::screenshot(const std::filesystem::path& file, std::string& erro
         error = "no window is open";
         return false;
     }
-    if (!haveFrame_ || !renderingEnabled_) {
-        // Nothing drawn yet: draw the scene as it stands.
+    if (!haveFrame_ || !renderingEnabled_ || renderer_.pictureInWindow()) {
+        // Nothing drawn yet, or drawn into the window: draw the scene as it stands into the frame
+        // (no time passes, so it is the picture the window shows).
         const bool was = renderingEnabled_;
         renderingEnabled_ = true;
-        draw(0.0);
+        draw(0.0, true);
         renderingEnabled_ = was;
     }
     std::vector<unsigned char> rgba;

@@ -96,7 +96,7 @@ public:
 private:
     void handleEvent(const void* sdlEvent);
     void updateScreenSize();
-    void draw(double dt);
+    void draw(double dt, bool forScreenshot = false);
     void present();
     void saveSettings();
     void warnWhileUnsaved();

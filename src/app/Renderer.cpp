@@ -314,23 +314,19 @@ void Renderer::applyQuality(int width, int height) {
     settings_ = s;
 }
 
-void Renderer::clearFrame(int width, int height, Vec4 color) {
-    if (!ready_) return;
-    frame_.ensure(width, height, 0);
-    frame_.bind();
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(color.r, color.g, color.b, color.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+void Renderer::bindFrame() const {
+    if (!inWindow_) return frame_.bind();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowWidth_, windowHeight_);
 }
 
-void Renderer::bindFrame() const { frame_.bind(); }
-
 void Renderer::present(int windowWidth, int windowHeight) const {
+    if (inWindow_) return;
     gl::blit(frame_.framebuffer(), frame_.width(), frame_.height(), 0, windowWidth, windowHeight, true);
 }
 
 bool Renderer::readFrame(std::vector<unsigned char>& rgba, int& width, int& height) const {
-    if (!frame_.valid()) return false;
+    if (inWindow_ || !frame_.valid()) return false;
     width = frame_.width();
     height = frame_.height();
     rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
@@ -351,7 +347,7 @@ bool Renderer::readFrame(std::vector<unsigned char>& rgba, int& width, int& heig
     return glGetError() == GL_NO_ERROR;
 }
 
-void Renderer::renderScene(int width, int height) {
+void Renderer::renderScene(int width, int height, bool intoWindow) {
     if (!ready_) return;
     const int meshUploads = stats_.meshUploads;
     stats_ = Stats{};
@@ -361,6 +357,11 @@ void Renderer::renderScene(int width, int height) {
     applyQuality(width, height);
     const Settings& s = settings_;
     const gl::RenderTarget& target = s.samples ? msaa_ : resolved_.valid() ? resolved_ : frame_;
+    // Where the finished picture goes: the window needs the picture made in a target of its own.
+    inWindow_ = intoWindow && resolved_.valid();
+    windowWidth_ = width;
+    windowHeight_ = height;
+    const GLuint outFbo = inWindow_ ? 0 : frame_.framebuffer();
 
     std::vector<eng::Camera*> cameras = eng::Camera::allCameras();
     stats_.cameras = static_cast<int>(cameras.size());
@@ -454,10 +455,7 @@ void Renderer::renderScene(int width, int height) {
         f.bend = WorldBend::fromGlobals(f.view);
         glDepthMask(GL_TRUE);
         switch (cam->clearFlags) {
-        case eng::CameraClearFlags::Skybox:
-            glClear(GL_DEPTH_BUFFER_BIT);
-            drawSky(*cam, f.proj);
-            break;
+        case eng::CameraClearFlags::Skybox: glClear(GL_DEPTH_BUFFER_BIT); break;
         case eng::CameraClearFlags::SolidColor:
             glClearColor(cam->backgroundColor.r, cam->backgroundColor.g, cam->backgroundColor.b, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -467,6 +465,8 @@ void Renderer::renderScene(int width, int height) {
         }
         collect(*cam, Frustum::fromViewProj(f.viewProj), f.eye, s.drawDistance);
         drawItems(f, false);
+        // The sky after the solid surfaces, behind them: only the pixels they left are shaded.
+        if (cam->clearFlags == eng::CameraClearFlags::Skybox) drawSky(*cam, f.proj);
         if (!f.shadowMode) drawBlobShadows(f);
         drawItems(f, true);
         drawParticles(*cam, f.view, f.proj, f.bend);
@@ -484,13 +484,12 @@ void Renderer::renderScene(int width, int height) {
     }
     const gl::RenderTarget* picture = resolved_.valid() ? &resolved_ : nullptr;
     if (picture && s.smoothing) {
-        const bool scaled = picture->width() != frame_.width() || picture->height() != frame_.height();
-        smoothEdges(*picture, scaled ? smoothed_ : frame_);
+        const bool scaled = picture->width() != width || picture->height() != height;
+        if (scaled) smoothEdges(*picture, smoothed_.framebuffer(), smoothed_.width(), smoothed_.height());
+        else smoothEdges(*picture, outFbo, width, height);
         picture = scaled ? &smoothed_ : nullptr;
     }
-    if (picture)
-        gl::blit(picture->framebuffer(), picture->width(), picture->height(), frame_.framebuffer(), frame_.width(),
-                 frame_.height(), true);
+    if (picture) gl::blit(picture->framebuffer(), picture->width(), picture->height(), outFbo, width, height, true);
     stats_.cachedMeshes = static_cast<int>(meshes_.size());
 }
 

@@ -33,7 +33,9 @@ class RendererTextures;
 //
 // The picture is built off screen: the scene at the quality's resolution scale and anti-aliasing
 // into its own target, then scaled into the frame (window size), where the widgets go on top;
-// present() copies the frame to the window. The frame stays readable for screenshots.
+// present() copies the frame to the window. The frame stays readable for screenshots. A frame
+// drawn into the window skips the frame: the picture is scaled straight into the window's back
+// buffer (one window-sized copy fewer, which a software rasteriser pays for in full).
 class Renderer {
 public:
     // What the quality settings turned into for the last frame.
@@ -70,15 +72,16 @@ public:
     void shutdown();
     bool ready() const { return ready_; }
 
-    // Draws the scene into the frame of width × height pixels.
-    void renderScene(int width, int height);
-    // Clears the frame (rendering switched off, or nothing to draw).
-    void clearFrame(int width, int height, eng::Vec4 color);
-    // Makes the frame the target for further drawing (the widgets).
+    // Draws the scene into the frame of width × height pixels, or (intoWindow) into the window's
+    // back buffer of that size where the picture is made in a target of its own anyway.
+    void renderScene(int width, int height, bool intoWindow = false);
+    // Whether the last picture went into the window, not the frame.
+    bool pictureInWindow() const { return inWindow_; }
+    // Makes the last picture's target the target for further drawing (the widgets).
     void bindFrame() const;
-    // Copies the frame to the window's back buffer.
+    // Copies the frame to the window's back buffer (nothing to do when the picture is there).
     void present(int windowWidth, int windowHeight) const;
-    // The frame's pixels, RGBA, top row first.
+    // The frame's pixels, RGBA, top row first; false when the last picture went into the window.
     bool readFrame(std::vector<unsigned char>& rgba, int& width, int& height) const;
 
     const Settings& settings() const { return settings_; }
@@ -131,6 +134,7 @@ private:
         bool mirrored;
         bool receiveShadows;
         bool blended;
+        bool ground; // drawn after the other solid surfaces, which hide much of it
         int queue;
         int order; // submission order, so equal sorts keep it
     };
@@ -150,7 +154,7 @@ private:
     void drawBlobShadows(const Frame& f);
     void drawSpeedLines(float amount, float aspect);
     // The edge-smoothing pass: reads `picture` (a sampled target), writes `out` of the same size.
-    void smoothEdges(const gl::RenderTarget& picture, const gl::RenderTarget& out);
+    void smoothEdges(const gl::RenderTarget& picture, GLuint outFramebuffer, int outWidth, int outHeight);
     void drawParticles(const eng::Camera& camera, const eng::Mat4& view, const eng::Mat4& proj, const WorldBend& bend);
     void sweepCache();
 
@@ -177,6 +181,8 @@ private:
     GLuint sceneInstanceVbo_ = 0, shadowInstanceVbo_ = 0;
     std::size_t sceneInstanceCapacity_ = 0, shadowInstanceCapacity_ = 0;
     bool software_ = false;
+    bool inWindow_ = false;
+    int windowWidth_ = 0, windowHeight_ = 0;
     std::optional<bool> forceSmoothing_;
     std::vector<float> instanceData_;
     eng::Mat4 lightViewProj_{1.0f};

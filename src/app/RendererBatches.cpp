@@ -71,15 +71,17 @@ void Renderer::collect(const eng::Camera& camera, const Frustum& frustum, const 
             if (!m && i > 0) continue;
             const Look& look = lookFor(m);
             items_.push_back(DrawItem{buffer, m, model, glm::length(seen - eye), buffer->triangles(), mirrored,
-                                      mr->receiveShadows, look.blended, look.queue, order++});
+                                      mr->receiveShadows, look.blended, ground, look.queue, order++});
         }
     }
-    // Opaque by look and mesh (each run one instanced draw), near to far within a run;
+    // Opaque by look and mesh (each run one instanced draw), near to far within a run, the ground
+    // last (a software rasteriser skips shading what the depth test already hides);
     // see-through far to near.
     std::sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.blended != b.blended) return !a.blended;
         if (a.queue != b.queue) return a.queue < b.queue;
         if (a.blended) return a.distance != b.distance ? a.distance > b.distance : a.order < b.order;
+        if (a.ground != b.ground) return b.ground;
         if (a.material != b.material) return std::less<const eng::Material*>()(a.material, b.material);
         if (a.mesh != b.mesh) return std::less<const gl::MeshBuffer*>()(a.mesh, b.mesh);
         if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;

@@ -115,8 +115,9 @@ void Renderer::drawParticles(const eng::Camera& camera, const Mat4& view, const 
     glBindVertexArray(0);
 }
 
-void Renderer::smoothEdges(const gl::RenderTarget& picture, const gl::RenderTarget& out) {
-    out.bind();
+void Renderer::smoothEdges(const gl::RenderTarget& picture, GLuint outFramebuffer, int outWidth, int outHeight) {
+    glBindFramebuffer(GL_FRAMEBUFFER, outFramebuffer);
+    glViewport(0, 0, outWidth, outHeight);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);

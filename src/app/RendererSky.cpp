@@ -79,7 +79,9 @@ void Renderer::drawSky(const eng::Camera& camera, const Mat4& proj) {
     }
     glUniform3fv(loc_->skySunDir, 1, glm::value_ptr(sunDir));
     glUniform3fv(loc_->skySunColor, 1, glm::value_ptr(sunColor));
-    glDisable(GL_DEPTH_TEST);
+    // At the far plane: drawn where the depth is still as cleared.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);

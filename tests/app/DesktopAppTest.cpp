@@ -403,6 +403,35 @@ TEST_F(DesktopAppTest, QualityLevelsChangeResolutionAntiAliasingShadowsAndDrawDi
     EXPECT_GT(desktop.renderer().stats().culled, 0);
 }
 
+TEST_F(DesktopAppTest, APictureDrawnStraightIntoTheWindowIsTheOneAScreenshotReads) {
+    buildScene();
+    open();
+    const int w = desktop.pixelWidth(), h = desktop.pixelHeight();
+    app::Renderer& r = desktop.renderer();
+    r.setSoftware(true);
+    const std::size_t row = static_cast<std::size_t>(w) * 4;
+    for (int level : {0, 2}) { // scaled up as it is, and smoothed first
+        eng::QualitySettings::setQualityLevel(level);
+        run(1);
+        EXPECT_TRUE(r.pictureInWindow()) << "the window's frames skip the frame's copy";
+        r.renderScene(w, h, true);
+        std::vector<unsigned char> window(row * static_cast<std::size_t>(h)), frame, flipped(window.size());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+        for (int y = 0; y < h; ++y)
+            std::copy_n(window.data() + static_cast<std::size_t>(h - 1 - y) * row, row, flipped.data() + static_cast<std::size_t>(y) * row);
+        int fw = 0, fh = 0;
+        EXPECT_FALSE(r.readFrame(frame, fw, fh)) << "the frame does not hold that picture";
+        r.renderScene(w, h, false);
+        ASSERT_TRUE(r.readFrame(frame, fw, fh));
+        ASSERT_EQ(fw, w);
+        EXPECT_TRUE(frame == flipped) << "level " << level;
+        EXPECT_GT(shot("window-level" + std::to_string(level)).count(carRed), 100);
+    }
+}
+
 TEST_F(DesktopAppTest, PicturesShowOnMaterialsWithTheirOffsetAndOnImages) {
     // A resource folder of its own holding a two-pixel picture: red left, green right.
     const auto assets = dir_ / "assets";
