@@ -378,6 +378,8 @@ void Renderer::renderScene(int width, int height, bool intoWindow) {
     if (light) {
         const eng::LightShadows ls = light->effectiveShadows();
         shadowMode = ls == eng::LightShadows::None ? 0 : ls == eng::LightShadows::Hard ? 1 : 2;
+        // A software rasteriser pays for every shadow tap on every pixel: soft edges from four.
+        if (shadowMode == 2 && s.software) shadowMode = 3;
         shadowStrength = std::clamp(light->shadowStrength, 0.0f, 1.0f);
     }
     if (shadowMode && s.shadowDistance > 0.0f && shadowStrength > 0.0f) {

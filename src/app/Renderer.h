@@ -42,7 +42,7 @@ public:
     struct Settings {
         float resolutionScale = 1.0f;
         int samples = 0;         // 0: no anti-aliasing
-        int shadowMode = 0;      // 0 none, 1 hard, 2 soft
+        int shadowMode = 0;      // 0 none, 1 hard, 2 soft, 3 soft with fewer taps (software rasteriser)
         int shadowMapSize = 0;
         float shadowDistance = 0.0f;
         float drawDistance = 0.0f;

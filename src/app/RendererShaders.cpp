@@ -79,7 +79,7 @@ const char* const kSceneFragment =
     "uniform vec4 uPointColor[4];\n"
     "uniform vec4 uSpotDirCos[4];\n"  // w: cosine of the half cone; -2 for a point light
     "uniform sampler2DShadow uShadowMap;\n"
-    "uniform int uShadowMode;\n"     // 0 none, 1 hard, 2 soft
+    "uniform int uShadowMode;\n"     // 0 none, 1 hard, 2 soft, 3 soft from fewer taps
     "uniform float uShadowStrength;\n"
     "uniform float uShadowTexel;\n"
     "uniform vec3 uCameraPos;\n"
@@ -96,6 +96,13 @@ const char* const kSceneFragment =
     "    float lit;\n"
     "    if (uShadowMode == 1) {\n"
     "        lit = texture(uShadowMap, vec3(p.xy, ref));\n"
+    "    } else if (uShadowMode == 3) {\n"
+    // Four filtered taps: sixteen texels, a narrower edge for under half the cost.
+    "        lit = texture(uShadowMap, vec3(p.xy + vec2(-0.75, -0.75) * uShadowTexel, ref));\n"
+    "        lit += texture(uShadowMap, vec3(p.xy + vec2(0.75, -0.75) * uShadowTexel, ref));\n"
+    "        lit += texture(uShadowMap, vec3(p.xy + vec2(-0.75, 0.75) * uShadowTexel, ref));\n"
+    "        lit += texture(uShadowMap, vec3(p.xy + vec2(0.75, 0.75) * uShadowTexel, ref));\n"
+    "        lit *= 0.25;\n"
     "    } else {\n"
     // Nine filtered taps 1.5 texels apart: each tap already blends four texels.
     "        lit = 0.0;\n"
