@@ -295,8 +295,9 @@ void Renderer::applyQuality(int width, int height) {
     s.shadowDistance = eng::QualitySettings::shadowDistance();
     s.sceneWidth = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * s.resolutionScale)));
     s.sceneHeight = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * s.resolutionScale)));
-    // The shadow map grows with the level: finer shadows only where the level can afford them.
-    s.shadowMapSize = eng::QualitySettings::qualityLevel() >= 3 ? 2048 : 1024;
+    // The shadow map grows with the level: finer shadows only where the level can afford them
+    // (a software rasteriser clears and fills every texel, so it keeps the smaller map).
+    s.shadowMapSize = eng::QualitySettings::qualityLevel() >= 3 && !s.software ? 2048 : 1024;
     frame_.ensure(width, height, 0);
     if (s.samples) {
         while (s.samples >= 2 && !msaa_.ensure(s.sceneWidth, s.sceneHeight, s.samples)) s.samples /= 2;

@@ -342,6 +342,7 @@ TEST_F(DesktopAppTest, QualityLevelsChangeResolutionAntiAliasingShadowsAndDrawDi
         EXPECT_EQ(desktop.renderer().settings().smoothing, app::Renderer::softwareSmoothing(level)) << level;
     }
     EXPECT_EQ(desktop.renderer().settings().shadowMode, 3) << "soft shadows from fewer taps";
+    EXPECT_EQ(desktop.renderer().settings().shadowMapSize, 1024);
     EXPECT_GT(shot("software-soft").count(shadowGrey), 1000);
     EXPECT_EQ(shot("software").width, w) << "scaled up to the window";
     // The smoothing pass softens edges only: the same picture, changed along its outlines.
