@@ -466,7 +466,10 @@ void Renderer::renderScene(int width, int height, bool intoWindow) {
         case eng::CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
         case eng::CameraClearFlags::Nothing: break;
         }
-        collect(*cam, Frustum::fromViewProj(f.viewProj), f.eye, s.drawDistance);
+        const float pixelsPerUnit = cam->orthographic
+                                        ? static_cast<float>(h) / (2.0f * std::max(cam->orthographicSize, 1e-3f))
+                                        : static_cast<float>(h) / (2.0f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1e-2f, 179.0f)) * 0.5f));
+        collect(*cam, Frustum::fromViewProj(f.viewProj), f.eye, s.drawDistance, pixelsPerUnit);
         drawItems(f, false);
         // The sky after the solid surfaces, behind them: only the pixels they left are shaded.
         if (cam->clearFlags == eng::CameraClearFlags::Skybox) drawSky(*cam, f.proj);

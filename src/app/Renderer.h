@@ -54,7 +54,7 @@ public:
         int cameras = 0;
         int drawCalls = 0;
         int triangles = 0;
-        int culled = 0;          // outside the view or past the draw distance
+        int culled = 0;          // outside the view, past the draw distance or under a pixel across
         int shadowCasters = 0;
         int instances = 0;       // objects drawn (a draw call draws every copy of one mesh and look)
         int particles = 0;
@@ -146,7 +146,10 @@ private:
     const gl::MeshBuffer* bentBuffer(MeshEntry& entry, const eng::Mat4& model, const WorldBend& bend, const eng::Vec3& eye,
                                      float reach, bool& ground);
     void uploadInstances(GLuint vbo, std::size_t& capacity, const std::vector<gl::Instance>& data);
-    void collect(const eng::Camera& camera, const Frustum& frustum, const eng::Vec3& eye, float drawDistance);
+    // pixelsPerUnit: the picture's pixels across one metre one metre away (perspective) or at any
+    // distance (orthographic); surfaces under a pixel across are left out.
+    void collect(const eng::Camera& camera, const Frustum& frustum, const eng::Vec3& eye, float drawDistance,
+                 float pixelsPerUnit);
     void shadowPass(const eng::Camera& camera, const eng::Light& light, const WorldBend& bend, float aspect);
     void drawSky(const eng::Camera& camera, const eng::Mat4& proj);
     void drawItems(const Frame& f, bool blendedPass);

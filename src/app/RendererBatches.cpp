@@ -39,7 +39,11 @@ void Renderer::uploadInstances(GLuint vbo, std::size_t& capacity, const std::vec
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void Renderer::collect(const eng::Camera& camera, const Frustum& frustum, const Vec3& eye, float drawDistance) {
+void Renderer::collect(const eng::Camera& camera, const Frustum& frustum, const Vec3& eye, float drawDistance,
+                       float pixelsPerUnit) {
+    // A surface smaller than a pixel shows as noise at best, and each costs a software
+    // rasteriser its triangles (the crowds' heads far down the track were half the triangles).
+    constexpr float kMinPixels = 1.0f;
     items_.clear();
     int order = 0;
     const WorldBend bend = WorldBend::fromGlobals(camera.viewMatrix());
@@ -55,7 +59,9 @@ void Renderer::collect(const eng::Camera& camera, const Frustum& frustum, const 
         const Vec3 half = mesh.boundsSize() * 0.5f;
         const float radius = glm::length(scaleOf(model) * half);
         const Vec3 seen = bend.apply(centre);
-        if (glm::length(seen - eye) - radius > drawDistance || !frustum.intersectsSphere(seen, radius * 1.05f + 0.5f)) {
+        const float distance = glm::length(seen - eye);
+        const float across = 2.0f * radius * pixelsPerUnit / (camera.orthographic ? 1.0f : std::max(distance, 1e-3f));
+        if (distance - radius > drawDistance || across < kMinPixels || !frustum.intersectsSphere(seen, radius * 1.05f + 0.5f)) {
             ++stats_.culled;
             continue;
         }
@@ -70,7 +76,7 @@ void Renderer::collect(const eng::Camera& camera, const Frustum& frustum, const 
             const eng::Material* m = mr->drawMaterial(i);
             if (!m && i > 0) continue;
             const Look& look = lookFor(m);
-            items_.push_back(DrawItem{buffer, m, model, glm::length(seen - eye), buffer->triangles(), mirrored,
+            items_.push_back(DrawItem{buffer, m, model, distance, buffer->triangles(), mirrored,
                                       mr->receiveShadows, look.blended, ground, look.queue, order++});
         }
     }

@@ -325,6 +325,24 @@ TEST_F(DesktopAppTest, CopiesDrawInOneCallAndTheBendCutsOnlyWhatItNeeds) {
     EXPECT_EQ(desktop.renderer().stats().shadowCasters, casters);
 }
 
+TEST_F(DesktopAppTest, SurfacesUnderAPixelAcrossAreLeftOut) {
+    open();
+    GameObject& cam = scene().createObject("Main Camera");
+    cam.setTag("MainCamera");
+    cam.transform().lookAt({0, 0, 1});
+    cam.addComponent<eng::Camera>()->farClip = 1000;
+    // A 5 cm pebble 300 m away is a fraction of a pixel; a 5 m rock beside it is not.
+    GameObject& pebble = shape("Pebble", "box", {0.05f, 0.05f, 0.05f}, {0, 0, 300}, {1, 0, 0, 1});
+    shape("Rock", "box", {5, 5, 5}, {10, 0, 300}, {0, 0, 1, 1});
+    run(1);
+    const auto far = desktop.renderer().stats();
+    EXPECT_EQ(far.instances, 1);
+    EXPECT_EQ(far.culled, 1);
+    pebble.transform().setPosition({0, 0, 3});
+    run(1);
+    EXPECT_EQ(desktop.renderer().stats().instances, 2) << "near, the pebble is drawn";
+}
+
 TEST_F(DesktopAppTest, QualityLevelsChangeResolutionAntiAliasingShadowsAndDrawDistance) {
     buildScene();
     open();
