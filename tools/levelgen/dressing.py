@@ -86,7 +86,8 @@ def prefabs(lg, files):
     check_props(lg)
     box = lg.mesh("box")
     cyl = lg.mesh("cylinder", radius=0.5, height=1, segments=10)
-    sph = lg.mesh("sphere", radius=0.5, segments=10, rings=6)
+    # Heads are a few pixels across from the road: a coarse sphere reads the same.
+    sph = lg.mesh("sphere", radius=0.5, segments=8, rings=4)
     shirts = [lg.material("Track/Dressing/Shirt%d" % i, c, files) for i, c in enumerate(lg.SPECTATOR_SHIRTS)]
     skin = lg.material("Track/Dressing/Skin", lg.rgb(0.85, 0.65, 0.5), files)
     steel = lg.material("Track/Dressing/Steel", lg.rgb(0.55, 0.57, 0.6), files, smooth=0.6,
