@@ -2,6 +2,8 @@
 // and what is wrong, in valid UTF-8, and the scene that was loaded stays.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -164,6 +166,66 @@ TEST(JsonDepthCheck, BracketsCountOnlyOutsideStrings) {
         {deep, 256},
     };
     for (const auto& c : cases) EXPECT_EQ(eng::tooDeep(c.text), c.at) << c.text.substr(0, 12);
+}
+
+// Two readers sit behind parseJson: a quick one for well-formed documents and the checking one,
+// which gives every problem its text and byte. Whatever the quick one takes must read exactly as
+// the checking one reads it (the same kinds of number, too), and whatever the checking one
+// refuses must stay refused.
+bool sameJson(const nlohmann::json& a, const nlohmann::json& b) {
+    if (a.type() != b.type()) return false;
+    if (a.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (auto it = a.begin(), jt = b.begin(); it != a.end(); ++it, ++jt)
+            if (it.key() != jt.key() || !sameJson(*it, *jt)) return false;
+        return true;
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!sameJson(a[i], b[i])) return false;
+        return true;
+    }
+    if (a.is_number_float()) return std::bit_cast<std::uint64_t>(a.get<double>()) == std::bit_cast<std::uint64_t>(b.get<double>());
+    return a == b;
+}
+
+TEST(JsonParse, EveryDocumentReadsAsTheCheckingParserReadsIt) {
+    const std::string nested256 = std::string(256, '[') + std::string(256, ']');
+    const std::string nested257 = std::string(257, '[') + std::string(257, ']');
+    const std::string documents[] = {
+        // taken by both
+        R"({"b": [1, -1, 0, -0, -0.0, 0.5, -0e0, 1e-400, 2.5E+3, 9223372036854775807, 18446744073709551615]})",
+        R"([18446744073709551616, -9223372036854775809, 123456789012345678901234567890])", // past 64 bits: doubles
+        R"({"a": 1, "a": "last"})", // repeated key
+        R"(["\u00e9\"\\\/\b\f\n\r\t", "\ud83d\ude00", "h\u00e9", "\u0000", "caf\u00c3"])",
+        "[\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"]",
+        "\xEF\xBB\xBF{\"bom\": true}",
+        " \t\r\n{\"x\": null, \"y\": false, \"z\": true, \"e\": {}, \"l\": []} \n",
+        "42", "\"text\"", "-0", "2026-01-05", "\"2026-01-05\"",
+        nested256,
+        // refused by both
+        "", "{} {}", "[1,]", "{\"a\" 1}", "1e400", "-", "01", "[\"\\ud800\"]", "[\"\\udc00\"]", "[\"\\ud800\\u0041\"]",
+        "[\"\xc3\"]", "[\"\xed\xa0\x80\"]", "[\"a\tb\"]", std::string("[1]\0", 4), "[1] x", "{\"a\":1", "nul", "// c\n1",
+        nested257,
+    };
+    for (const std::string& text : documents) {
+        nlohmann::json expected;
+        bool expectOk = true;
+        try {
+            expected = nlohmann::json::parse(text);
+        } catch (const nlohmann::json::exception&) {
+            expectOk = false;
+        }
+        if (text == nested257) expectOk = false; // the depth limit
+        nlohmann::json got;
+        std::string problem;
+        std::optional<std::size_t> byte;
+        const bool ok = eng::parseJson(text, got, problem, &byte);
+        ASSERT_EQ(ok, expectOk) << text.substr(0, 60) << ": " << problem;
+        if (ok) EXPECT_TRUE(sameJson(got, expected)) << text.substr(0, 60) << " read as " << got.dump();
+        else EXPECT_FALSE(problem.empty()) << text.substr(0, 60);
+    }
 }
 
 } // namespace

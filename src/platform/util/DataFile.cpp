@@ -2,7 +2,10 @@
 
 #include "platform/util/Utf8.h"
 
+#include <simdjson.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -26,6 +29,84 @@ const char* kindOf(mode_t mode) {
 }
 
 std::string mib(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// Forms the quick parser might read otherwise than the checking one, so they are left to it: a
+// \u escape of a UTF-16 surrogate, and "-0", which the checking parser keeps as a signed whole
+// number where the quick one gives the zero of any other whole number.
+bool needsCheckingParser(std::string_view text) {
+    for (std::size_t i = text.find('\\'); i != std::string_view::npos; i = text.find('\\', i + 2)) {
+        if (i + 3 >= text.size()) break;
+        if (text[i + 1] == 'u' && (text[i + 2] == 'd' || text[i + 2] == 'D') &&
+            std::string_view("89abcdefABCDEF").find(text[i + 3]) != std::string_view::npos)
+            return true;
+    }
+    for (std::size_t i = text.find("-0"); i != std::string_view::npos; i = text.find("-0", i + 2)) {
+        if (i + 2 == text.size()) return true;
+        const char next = text[i + 2];
+        if (next != '.' && next != 'e' && next != 'E') return true;
+    }
+    return false;
+}
+
+void toJson(simdjson::dom::element e, nlohmann::json& out) {
+    using Type = simdjson::dom::element_type;
+    switch (e.type()) {
+    case Type::OBJECT: {
+        out = nlohmann::json::object();
+        auto& object = out.get_ref<nlohmann::json::object_t&>();
+        // The last of repeated keys counts, as with the checking parser.
+        for (const simdjson::dom::key_value_pair field : simdjson::dom::object(e)) toJson(field.value, object[std::string(field.key)]);
+        break;
+    }
+    case Type::ARRAY: {
+        out = nlohmann::json::array();
+        auto& array = out.get_ref<nlohmann::json::array_t&>();
+        const simdjson::dom::array items(e);
+        array.reserve(items.size());
+        for (const simdjson::dom::element item : items) toJson(item, array.emplace_back());
+        break;
+    }
+    case Type::STRING: out = std::string(std::string_view(e)); break;
+    case Type::INT64: {
+        // A whole number without a sign is unsigned, as the checking parser reads it.
+        const std::int64_t v = std::int64_t(e);
+        if (v >= 0) out = static_cast<std::uint64_t>(v);
+        else out = v;
+        break;
+    }
+    case Type::UINT64: out = std::uint64_t(e); break;
+    case Type::DOUBLE: out = double(e); break;
+    case Type::BOOL: out = bool(e); break;
+    case Type::NULL_VALUE: out = nullptr; break;
+    }
+}
+
+// One per thread (the remote configuration parses on its own), kept between documents so that
+// its buffers are not allocated and touched afresh for every file.
+struct QuickParser {
+    simdjson::dom::parser parser{kMaxDataFileBytes};
+    bool ready = parser.allocate(simdjson::SIMDJSON_PADDING, kMaxJsonDepth) == simdjson::SUCCESS;
+};
+
+// The quick way to read a well-formed document (several times faster than the checking parser on
+// the game's scenes): true with the very value the checking parser would give; false for every
+// error and for the rare forms the two might read differently, which then go to the checking
+// parser for the same result or the same problem.
+bool parseQuickly(std::string_view text, nlohmann::json& out) {
+    if (needsCheckingParser(text)) return false;
+    thread_local QuickParser quick;
+    if (!quick.ready) return false;
+    simdjson::dom::element root;
+    if (quick.parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) return false;
+    nlohmann::json value;
+    try {
+        toJson(root, value);
+    } catch (const std::exception&) { // out of memory: the checking parser says so
+        return false;
+    }
+    out = std::move(value);
+    return true;
+}
 
 } // namespace
 
@@ -111,6 +192,7 @@ std::optional<std::size_t> tooDeep(std::string_view text, int maxDepth) {
 
 bool parseJson(std::string_view text, nlohmann::json& out, std::string& problem, std::optional<std::size_t>* byte) {
     if (byte) byte->reset();
+    if (parseQuickly(text, out)) return true;
     if (auto at = tooDeep(text)) {
         problem = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
         if (byte) *byte = *at + 1;
