@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -354,6 +355,37 @@ TEST_F(WavTest, ReadsPcm16AndFloatFilesThroughResources) {
     auto* hum = engine->resources().load<AudioClip>("Sounds/hum");
     ASSERT_NE(hum, nullptr);
     EXPECT_EQ(*hum->samples(), (std::vector<float>{0.25f, -0.75f, 1.0f}));
+}
+
+// A loaded clip reads its samples from the file when it is first played: a file gone or changed
+// by then gives a silent clip of the loaded length and an error naming the file, never a crash
+// or samples of another sound.
+TEST_F(WavTest, AFileGoneOrChangedBeforeTheFirstPlayGivesSilenceAndSaysWhy) {
+    std::vector<std::uint8_t> pcm;
+    for (int v : {16384, -16384, 8192, -8192}) put16(pcm, v);
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> change;
+        const char* problem;
+    } cases[] = {
+        {"gone", [](const std::filesystem::path& f) { std::filesystem::remove(f); }, "does not exist"},
+        {"longer", [&](const std::filesystem::path& f) { std::filesystem::resize_file(f, std::filesystem::file_size(f) + 2); },
+         "changed since it was loaded"},
+        {"directory", [](const std::filesystem::path& f) { std::filesystem::remove(f); std::filesystem::create_directory(f); },
+         "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        write(std::string(c.name) + ".wav", wav(1, 1, 8000, 16, pcm));
+        auto* clip = engine->resources().load<AudioClip>(std::string("Sounds/") + c.name);
+        ASSERT_NE(clip, nullptr) << c.name;
+        c.change(dir / "resources" / "Sounds" / (std::string(c.name) + ".wav"));
+        eng::LogCapture log;
+        ASSERT_NE(clip->samples(), nullptr) << c.name;
+        EXPECT_TRUE(clip->samples()->empty()) << c.name;
+        EXPECT_FALSE(clip->hasSamples()) << c.name;
+        EXPECT_FLOAT_EQ(clip->length(), 4.0f / 8000.0f) << c.name;
+        EXPECT_TRUE(log.contains(std::string(c.name) + ".wav") && log.contains(c.problem)) << c.name;
+    }
 }
 
 TEST_F(WavTest, TruncatedFileIsRejectedNamingTheFileAndTheProblem) {

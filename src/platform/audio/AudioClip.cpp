@@ -1,9 +1,14 @@
 #include "platform/audio/AudioClip.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
+#include <unistd.h>
+
+#include "platform/core/Log.h"
 #include "platform/core/Resources.h"
 #include "platform/util/DataFile.h"
 
@@ -84,13 +89,22 @@ void decodeSamples(const std::uint8_t* pcm, std::size_t count, int format, int b
 }
 
 // Where the samples of a WAVE file are and how they are stored; false with `problem` when the
-// bytes are not a file this reader takes.
+// bytes are not a file this reader takes. `readAt` copies `n` bytes from offset `off` of the
+// `size` bytes (false, with `problem` set, when it cannot), so that a file's headers are read
+// without its samples.
 struct WavLayout {
     int format = 1, channels = 1, bits = 16;
     std::uint32_t rate = 0;
     std::size_t offset = 0, count = 0; // of the samples in the bytes, and how many
 };
-bool readLayout(const std::uint8_t* data, std::size_t size, WavLayout& out, std::string& problem);
+using ReadAt = std::function<bool(std::size_t off, std::size_t n, std::uint8_t* out)>;
+bool readLayout(std::size_t size, const ReadAt& readAt, WavLayout& out, std::string& problem);
+ReadAt memoryReader(const std::uint8_t* data) {
+    return [data](std::size_t off, std::size_t n, std::uint8_t* out) {
+        std::memcpy(out, data + off, n);
+        return true;
+    };
+}
 
 } // namespace
 
@@ -104,8 +118,24 @@ const std::shared_ptr<const std::vector<float>>& AudioClip::samples() const {
     if (undecoded_) {
         const Undecoded u = std::move(*undecoded_);
         undecoded_.reset();
-        std::vector<float> v(u.count);
-        decodeSamples(reinterpret_cast<const std::uint8_t*>(u.file->data()) + u.offset, u.count, u.format, u.bits, v.data());
+        std::vector<float> v;
+        std::string problem;
+        int fd = -1;
+        std::size_t size = 0;
+        if (openDataFile(u.file, fd, size, problem) != FileRead::Ok) {
+            if (problem.empty()) problem = "cannot read the file (it does not exist)";
+        } else if (size != u.fileSize) {
+            problem = "the file changed since it was loaded";
+            ::close(fd);
+        } else {
+            std::vector<std::uint8_t> pcm(u.count * static_cast<std::size_t>(u.bits / 8));
+            if (readDataAt(fd, u.offset, pcm.size(), pcm.data(), problem)) {
+                v.resize(u.count);
+                decodeSamples(pcm.data(), u.count, u.format, u.bits, v.data());
+            }
+            ::close(fd);
+        }
+        if (!problem.empty()) Log::error("Sound " + u.file.string() + ": " + problem + "; it plays silent");
         samples_ = std::make_shared<const std::vector<float>>(std::move(v));
     }
     return samples_;
@@ -134,21 +164,26 @@ void AudioClip::loaded() {
 }
 
 namespace {
-bool readLayout(const std::uint8_t* data, std::size_t size, WavLayout& out, std::string& problem) {
+bool readLayout(std::size_t size, const ReadAt& readAt, WavLayout& out, std::string& problem) {
     const auto fail = [&](std::string why) {
         problem = std::move(why);
         return false;
     };
     if (size < 12) return fail("too short for a WAVE file (" + std::to_string(size) + " bytes)");
-    if (!is(data, "RIFF") || !is(data + 8, "WAVE")) return fail("not a RIFF/WAVE file");
+    std::uint8_t head[12];
+    if (!readAt(0, 12, head)) return false;
+    if (!is(head, "RIFF") || !is(head + 8, "WAVE")) return fail("not a RIFF/WAVE file");
 
-    const std::uint8_t* fmt = nullptr;
+    std::uint8_t fmt[40] = {};
+    bool haveFmt = false;
     std::uint32_t fmtSize = 0;
-    const std::uint8_t* pcm = nullptr;
+    bool havePcm = false;
+    std::size_t pcmOffset = 0;
     std::uint32_t pcmSize = 0;
     std::size_t off = 12;
     while (off + 8 <= size) {
-        const std::uint8_t* chunk = data + off;
+        std::uint8_t chunk[8];
+        if (!readAt(off, 8, chunk)) return false;
         const std::uint32_t csize = u32(chunk + 4);
         const std::size_t available = size - off - 8;
         if (csize > available) {
@@ -158,17 +193,20 @@ bool readLayout(const std::uint8_t* data, std::size_t size, WavLayout& out, std:
             return fail("truncated: chunk \"" + idText(chunk) + "\" runs past the end of the file");
         }
         if (is(chunk, "fmt ")) {
-            fmt = chunk + 8;
+            haveFmt = true;
             fmtSize = csize;
-        } else if (is(chunk, "data") && !pcm) {
-            pcm = chunk + 8;
+            std::memset(fmt, 0, sizeof fmt);
+            if (!readAt(off + 8, std::min<std::size_t>(csize, sizeof fmt), fmt)) return false;
+        } else if (is(chunk, "data") && !havePcm) {
+            havePcm = true;
+            pcmOffset = off + 8;
             pcmSize = csize;
         }
         off += 8 + static_cast<std::size_t>(csize) + (csize & 1u);
     }
-    if (!fmt) return fail("no \"fmt \" chunk");
+    if (!haveFmt) return fail("no \"fmt \" chunk");
     if (fmtSize < 16) return fail("the \"fmt \" chunk is too short (" + std::to_string(fmtSize) + " bytes)");
-    if (!pcm) return fail("no \"data\" chunk");
+    if (!havePcm) return fail("no \"data\" chunk");
 
     int format = u16(fmt);
     const int channels = u16(fmt + 2);
@@ -198,7 +236,7 @@ bool readLayout(const std::uint8_t* data, std::size_t size, WavLayout& out, std:
     out.channels = channels;
     out.bits = bits;
     out.rate = rate;
-    out.offset = static_cast<std::size_t>(pcm - data);
+    out.offset = pcmOffset;
     out.count = pcmSize / static_cast<std::size_t>(bytesPerSample);
     return true;
 }
@@ -206,7 +244,7 @@ bool readLayout(const std::uint8_t* data, std::size_t size, WavLayout& out, std:
 
 std::unique_ptr<AudioClip> AudioClip::fromWav(const std::uint8_t* data, std::size_t size, std::string& problem) {
     WavLayout l;
-    if (!readLayout(data, size, l, problem)) return nullptr;
+    if (!readLayout(size, memoryReader(data), l, problem)) return nullptr;
     std::vector<float> samples(l.count);
     decodeSamples(data + l.offset, l.count, l.format, l.bits, samples.data());
     auto clip = std::make_unique<AudioClip>();
@@ -215,18 +253,24 @@ std::unique_ptr<AudioClip> AudioClip::fromWav(const std::uint8_t* data, std::siz
 }
 
 std::unique_ptr<AudioClip> AudioClip::loadWav(const std::filesystem::path& file, std::string& problem) {
-    std::string bytes;
-    if (readDataFile(file, bytes, problem) != FileRead::Ok) {
+    int fd = -1;
+    std::size_t size = 0;
+    if (openDataFile(file, fd, size, problem) != FileRead::Ok) {
         if (problem.empty()) problem = "cannot read the file (it does not exist)";
         return nullptr;
     }
+    // Only the headers are read now: the samples wait in the file until they are first played.
     WavLayout l;
-    if (!readLayout(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), l, problem)) return nullptr;
+    const bool ok = readLayout(size, [&](std::size_t off, std::size_t n, std::uint8_t* out) {
+        return readDataAt(fd, off, n, out, problem);
+    }, l, problem);
+    ::close(fd);
+    if (!ok) return nullptr;
     auto clip = std::make_unique<AudioClip>();
     clip->channels_ = l.channels;
     clip->sampleRate_ = static_cast<int>(l.rate);
     clip->length_ = static_cast<float>(static_cast<double>(l.count / static_cast<std::size_t>(l.channels)) / clip->sampleRate_);
-    clip->undecoded_ = Undecoded{std::make_shared<const std::string>(std::move(bytes)), l.offset, l.count, l.format, l.bits};
+    clip->undecoded_ = Undecoded{file, size, l.offset, l.count, l.format, l.bits};
     clip->setName(file.stem().string());
     return clip;
 }

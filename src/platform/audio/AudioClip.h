@@ -25,8 +25,10 @@ public:
     std::size_t frameCount() const;
     bool hasSamples() const { return undecoded_ ? undecoded_->count > 0 : samples_ && !samples_->empty(); }
     // Shared so that the mixer can keep reading while the game goes on. A clip read from a file
-    // decodes its samples here, the first time they are asked for: a run loads every sound but
-    // plays few, and the decoded form takes twice the room of the file's.
+    // reads and decodes its samples here, the first time they are asked for: a run loads every
+    // sound but plays few, and the decoded form takes twice the room of the file's. A file that
+    // can no longer be read (or changed its size since it was loaded) gives no samples and logs
+    // why: the clip keeps its length and plays silent.
     const std::shared_ptr<const std::vector<float>>& samples() const;
 
     // Replaces the sound; the length follows from the frames. Channels and rate below 1 become 1.
@@ -46,9 +48,11 @@ private:
     int sampleRate_ = 44100;
     int channels_ = 1;
     mutable std::shared_ptr<const std::vector<float>> samples_;
-    // The file's bytes and where its samples are in them, until samples() decodes them.
+    // The file, its size when its headers were read, and where its samples are in it, until
+    // samples() reads and decodes them.
     struct Undecoded {
-        std::shared_ptr<const std::string> file;
+        std::filesystem::path file;
+        std::size_t fileSize = 0;
         std::size_t offset = 0, count = 0;
         int format = 1, bits = 16;
     };

@@ -110,11 +110,12 @@ bool parseQuickly(std::string_view text, nlohmann::json& out) {
 
 } // namespace
 
-FileRead readDataFile(const std::filesystem::path& file, std::string& out, std::string& problem, std::size_t limit) {
-    out.clear();
+FileRead openDataFile(const std::filesystem::path& file, int& fd, std::size_t& size, std::string& problem, std::size_t limit) {
+    fd = -1;
+    size = 0;
     // Non-blocking, so that a FIFO in the file's place cannot hold the open up.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    const int f = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (f < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR) return FileRead::Missing;
         problem = err == ENAMETOOLONG ? "cannot be read (its name or a part of it is too long)"
@@ -122,22 +123,52 @@ FileRead readDataFile(const std::filesystem::path& file, std::string& out, std::
         return FileRead::Bad;
     }
     struct stat info{};
-    if (::fstat(fd, &info) != 0) {
+    if (::fstat(f, &info) != 0) {
         problem = "cannot be read (" + errorText(errno) + ")";
-        ::close(fd);
+        ::close(f);
         return FileRead::Bad;
     }
     if (!S_ISREG(info.st_mode)) {
         problem = std::string("cannot be read: it is ") + kindOf(info.st_mode) + ", not a regular file";
-        ::close(fd);
+        ::close(f);
         return FileRead::Bad;
     }
     if (static_cast<std::uintmax_t>(info.st_size) > limit) {
         problem = "cannot be read: it is larger than " + mib(limit);
-        ::close(fd);
+        ::close(f);
         return FileRead::Bad;
     }
-    out.reserve(static_cast<std::size_t>(info.st_size));
+    fd = f;
+    size = static_cast<std::size_t>(info.st_size);
+    return FileRead::Ok;
+}
+
+bool readDataAt(int fd, std::size_t offset, std::size_t count, void* out, std::string& problem) {
+    auto* to = static_cast<char*>(out);
+    while (count > 0) {
+        const ssize_t n = ::pread(fd, to, count, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            problem = "cannot be read (" + errorText(errno) + ")";
+            return false;
+        }
+        if (n == 0) {
+            problem = "cannot be read: it ended early (it changed while it was read)";
+            return false;
+        }
+        to += n;
+        offset += static_cast<std::size_t>(n);
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+FileRead readDataFile(const std::filesystem::path& file, std::string& out, std::string& problem, std::size_t limit) {
+    out.clear();
+    int fd = -1;
+    std::size_t size = 0;
+    if (const FileRead opened = openDataFile(file, fd, size, problem, limit); opened != FileRead::Ok) return opened;
+    out.reserve(size);
     char buffer[16384];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

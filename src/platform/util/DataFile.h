@@ -27,6 +27,14 @@ FileRead readDataFile(const std::filesystem::path& file, std::string& out, std::
 // the byte offset the parser stopped at in `byte`.
 bool parseJson(std::string_view text, nlohmann::json& out, std::string& problem, std::optional<std::size_t>* byte = nullptr);
 
+// The checks of readDataFile without the reading: an open descriptor `fd` (the caller closes it)
+// and the file's size in bytes.
+FileRead openDataFile(const std::filesystem::path& file, int& fd, std::size_t& size, std::string& problem,
+                      std::size_t limit = kMaxDataFileBytes);
+// Exactly `count` bytes from `offset` of an open file; false with `problem` when they cannot be
+// read (the file is shorter than that, or the read fails).
+bool readDataAt(int fd, std::size_t offset, std::size_t count, void* out, std::string& problem);
+
 // readDataFile, then parseJson; a parse problem reads "not valid JSON at byte N: ...".
 FileRead readJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::string& problem);
 
