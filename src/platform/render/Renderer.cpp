@@ -22,8 +22,10 @@ const std::vector<Renderer*>& Renderer::all() { return registry(); }
 void Renderer::onEnable() { registry().push_back(this); }
 
 void Renderer::onDisable() {
+    // Enabled once, listed once: stop at it rather than scan the whole list (a scene of thousands
+    // of renderers is torn down one by one).
     auto& r = registry();
-    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+    if (const auto it = std::find(r.begin(), r.end(), this); it != r.end()) r.erase(it);
 }
 
 Material* Renderer::sharedMaterial() const { return sharedMaterialList.empty() ? nullptr : sharedMaterialList.front().get(); }
