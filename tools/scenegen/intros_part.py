@@ -225,7 +225,9 @@ def anim_node(name, clip_path, components=None, children=None, id=None, active=T
 # -- display cars: the visible parts of a car model, nothing that drives or collides ------------
 
 DISPLAY_MESHES = "Meshes/DisplayCars/"
+DISPLAY_PREFABS = "Prefabs/DisplayCars/"
 _shared_meshes = {}  # resource path -> MeshAsset record, filled as the display cars are built
+_display_prefabs = {}  # resource path -> prefab record of one car model's display copy
 
 
 def _shared(mesh_filter, path):
@@ -253,13 +255,19 @@ def _visual_copy(o, where):
 
 
 def display_car(model, id_, position, euler=(0, 0, 0), active=False):
+    """An instance of the model's display prefab: the intros that show every car then read and
+    build each model's parts once, not once per intro."""
     sg = _sg()
-    path = os.path.join(sg.ASSETS, "resources", "Cars", model + ".json")
-    with open(path) as f:
-        root = json.load(f)["object"]
-    kids = [_visual_copy(c, DISPLAY_MESHES + model + "/") for c in root.get("children", [])
-            if c.get("name") in ("Chassis", "Wheels")]
-    return sg.node("Display" + model, None, kids, id=id_, active=active, position=r3(position), euler=list(euler))
+    prefab = DISPLAY_PREFABS + model
+    if prefab not in _display_prefabs:
+        path = os.path.join(sg.ASSETS, "resources", "Cars", model + ".json")
+        with open(path) as f:
+            root = json.load(f)["object"]
+        kids = [_visual_copy(c, DISPLAY_MESHES + model + "/") for c in root.get("children", [])
+                if c.get("name") in ("Chassis", "Wheels")]
+        _display_prefabs[prefab] = {"object": sg.node("Display" + model, None, kids)}
+    return sg.node("Display" + model, None, None, id=id_, active=active, position=r3(position), euler=list(euler),
+                   prefab=prefab)
 
 
 def display_cars(prefix, position, euler=(0, 0, 0)):
@@ -634,6 +642,7 @@ def intro_files():
     intro_objects(clips)
     out = {"resources/%s.json" % path: c for path, c in clips.items()}
     out.update({"resources/%s.json" % path: m for path, m in _shared_meshes.items()})
+    out.update({"resources/%s.json" % path: p for path, p in _display_prefabs.items()})
     sg = _sg()
     for name, colour in INTRO_COLOURS.items():
         out["resources/%s%s.json" % (MAT, name)] = sg.material(
