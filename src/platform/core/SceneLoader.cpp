@@ -86,29 +86,62 @@ private:
 
     template <class T>
     T get(const json& desc, const char* key, const std::string& loc, T fallback) {
-        if (!desc.contains(key)) return fallback;
+        const auto it = desc.find(key);
+        return it == desc.end() ? fallback : get<T>(&*it, key, loc, fallback);
+    }
+    template <class T>
+    T get(const json* value, const char* key, const std::string& loc, T fallback) {
+        if (!value) return fallback;
         T v = fallback;
         try {
-            Codec<T>::read(v, desc[key], *this);
+            Codec<T>::read(v, *value, *this);
         } catch (const DataError& e) {
             fail(loc + "/" + key, e.what());
         }
         return v;
     }
 
-    void create(const json& desc, const std::string& loc, GameObject* parent, ObjectTree& tree, const std::string& parentPath) {
-        if (!desc.is_object()) fail(loc, "expected an object description");
-        static const char* known[] = {"name", "id", "tag", "layer", "active", "position", "euler", "scale",
-                                      "components", "children", "prefab", "overrides", "comment"};
+    // The keys of an object description, found in one walk over it.
+    struct ObjectKeys {
+        const json *name = nullptr, *id = nullptr, *tag = nullptr, *layer = nullptr, *active = nullptr,
+                   *position = nullptr, *euler = nullptr, *scale = nullptr, *components = nullptr,
+                   *children = nullptr, *prefab = nullptr, *overrides = nullptr;
+    };
+    ObjectKeys objectKeys(const json& desc, const std::string& loc) const {
+        ObjectKeys k;
+        const struct {
+            const char* name;
+            const json* ObjectKeys::*slot;
+        } known[] = {
+            {"name", &ObjectKeys::name},     {"id", &ObjectKeys::id},
+            {"tag", &ObjectKeys::tag},       {"layer", &ObjectKeys::layer},
+            {"active", &ObjectKeys::active}, {"position", &ObjectKeys::position},
+            {"euler", &ObjectKeys::euler},   {"scale", &ObjectKeys::scale},
+            {"components", &ObjectKeys::components},
+            {"children", &ObjectKeys::children},
+            {"prefab", &ObjectKeys::prefab}, {"overrides", &ObjectKeys::overrides},
+            {"comment", nullptr},
+        };
         for (auto it = desc.begin(); it != desc.end(); ++it) {
             bool ok = false;
-            for (const char* k : known) ok = ok || it.key() == k;
+            for (const auto& kn : known)
+                if (it.key() == kn.name) {
+                    if (kn.slot) k.*kn.slot = &*it;
+                    ok = true;
+                    break;
+                }
             if (!ok) fail(loc + "/" + it.key(), "unknown key \"" + it.key() + "\"");
         }
+        return k;
+    }
+
+    void create(const json& desc, const std::string& loc, GameObject* parent, ObjectTree& tree, const std::string& parentPath) {
+        if (!desc.is_object()) fail(loc, "expected an object description");
+        const ObjectKeys k = objectKeys(desc, loc);
         std::unique_ptr<GameObject> owned;
         ObjectTree prefabTree;
-        if (desc.contains("prefab")) {
-            const json& p = desc["prefab"];
+        if (k.prefab) {
+            const json& p = *k.prefab;
             if (!p.is_string()) fail(loc + "/prefab", "expected a resource path");
             Object* o = nullptr;
             try {
@@ -127,17 +160,17 @@ private:
             owned = std::make_unique<GameObject>("GameObject");
             g = owned.get();
         }
-        const std::string name = get<std::string>(desc, "name", loc, g->name());
+        const std::string name = get<std::string>(k.name, "name", loc, g->name());
         g->setName(name);
-        g->setTag(get<std::string>(desc, "tag", loc, g->tag()));
-        const int layer = get<int>(desc, "layer", loc, g->layer());
+        g->setTag(get<std::string>(k.tag, "tag", loc, g->tag()));
+        const int layer = get<int>(k.layer, "layer", loc, g->layer());
         if (layer < 0 || layer > 31) fail(loc + "/layer", "layer must be 0 to 31");
         g->setLayer(layer);
-        g->setActive(get<bool>(desc, "active", loc, g->activeSelf()));
+        g->setActive(get<bool>(k.active, "active", loc, g->activeSelf()));
         Transform& t = g->transform();
-        t.setLocalPosition(get<Vec3>(desc, "position", loc, t.localPosition()));
-        if (desc.contains("euler")) t.setLocalRotation(get<Quat>(desc, "euler", loc, t.localRotation()));
-        const Vec3 scale = get<Vec3>(desc, "scale", loc, t.localScale());
+        t.setLocalPosition(get<Vec3>(k.position, "position", loc, t.localPosition()));
+        if (k.euler) t.setLocalRotation(get<Quat>(k.euler, "euler", loc, t.localRotation()));
+        const Vec3 scale = get<Vec3>(k.scale, "scale", loc, t.localScale());
         // A zero scale collapses the object: its colliders and its inverse transform are undefined.
         for (int i = 0; i < 3; ++i)
             if (scale[i] == 0.0f) fail(loc + "/scale", "item " + std::to_string(i) + " is 0; a scale must not be 0");
@@ -146,24 +179,24 @@ private:
 
         const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
         paths_.emplace(path, g);
-        if (desc.contains("id")) addId(desc["id"], loc + "/id", g);
+        if (k.id) addId(*k.id, loc + "/id", g);
 
         if (owned) tree.push_back(std::move(owned));
         else for (auto& o : prefabTree) tree.push_back(std::move(o));
 
-        if (desc.contains("overrides")) {
-            if (!desc.contains("prefab")) fail(loc + "/overrides", "overrides need a \"prefab\"");
-            const json& list = desc["overrides"];
+        if (k.overrides) {
+            if (!k.prefab) fail(loc + "/overrides", "overrides need a \"prefab\"");
+            const json& list = *k.overrides;
             if (!list.is_array()) fail(loc + "/overrides", "expected a list of component overrides");
             for (std::size_t i = 0; i < list.size(); ++i) addOverride(*g, list[i], loc + "/overrides/" + std::to_string(i));
         }
-        if (desc.contains("components")) {
-            const json& comps = desc["components"];
+        if (k.components) {
+            const json& comps = *k.components;
             if (!comps.is_array()) fail(loc + "/components", "expected a list of components");
             for (std::size_t i = 0; i < comps.size(); ++i) addComponent(*g, comps[i], loc + "/components/" + std::to_string(i));
         }
-        if (desc.contains("children")) {
-            const json& kids = desc["children"];
+        if (k.children) {
+            const json& kids = *k.children;
             if (!kids.is_array()) fail(loc + "/children", "expected a list of objects");
             for (std::size_t i = 0; i < kids.size(); ++i) create(kids[i], loc + "/children/" + std::to_string(i), g, tree, path);
         }
