@@ -13,12 +13,19 @@ Mat4 Transform::localMatrix() const {
     return glm::scale(m, localScale_);
 }
 
-Mat4 Transform::localToWorld() const {
-    return parent_ ? parent_->localToWorld() * localMatrix() : localMatrix();
+const Mat4& Transform::worldMatrix() const {
+    const Mat4* parentWorld = parent_ ? &parent_->worldMatrix() : nullptr;
+    const std::uint64_t parentStamp = parent_ ? parent_->worldStamp_ : 0;
+    if (worldVersion_ == version_ && worldParentStamp_ == parentStamp && worldStamp_ != 0) return world_;
+    world_ = parentWorld ? *parentWorld * localMatrix() : localMatrix();
+    worldVersion_ = version_;
+    worldParentStamp_ = parentStamp;
+    worldStamp_ = ++worldStamps_;
+    return world_;
 }
 
 Vec3 Transform::position() const {
-    return parent_ ? Vec3(parent_->localToWorld() * Vec4(localPosition_, 1.0f)) : localPosition_;
+    return parent_ ? Vec3(parent_->worldMatrix() * Vec4(localPosition_, 1.0f)) : localPosition_;
 }
 
 Quat Transform::rotation() const {
@@ -30,7 +37,7 @@ Vec3 Transform::lossyScale() const {
 }
 
 void Transform::setPosition(const Vec3& world) {
-    localPosition_ = parent_ ? Vec3(parent_->worldToLocal() * Vec4(world, 1.0f)) : world;
+    localPosition_ = parent_ ? Vec3(glm::inverse(parent_->worldMatrix()) * Vec4(world, 1.0f)) : world;
     touched();
 }
 

@@ -44,7 +44,7 @@ public:
     void setPositionAndRotation(const Vec3& p, const Quat& q) { setPosition(p); setRotation(q); }
 
     Mat4 localMatrix() const;
-    Mat4 localToWorld() const;
+    Mat4 localToWorld() const { return worldMatrix(); }
     Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
     Vec3 transformPoint(const Vec3& local) const;
     Vec3 inverseTransformPoint(const Vec3& world) const;
@@ -81,8 +81,14 @@ private:
     friend class GameObject;
     void detachFromParent();
     void touched() {
+        ++version_;
         if (watched_) ++watchedWrites_;
     }
+    // The world matrix, kept from the last time it was asked for while neither this transform
+    // (its pose or its parent) nor any ancestor has been written since: cars, wheels and routes
+    // ask for the same chains many times a step. The kept matrix is the product localToWorld()
+    // always made, so it is the same to the bit.
+    const Mat4& worldMatrix() const;
 
     GameObject& owner_;
     Vec3 localPosition_{0, 0, 0};
@@ -92,6 +98,12 @@ private:
     std::vector<Transform*> children_;
     mutable bool watched_ = false;
     inline static std::uint64_t watchedWrites_ = 0;
+    std::uint64_t version_ = 0;                 // moves on with every write to this transform
+    mutable Mat4 world_{1.0f};
+    mutable std::uint64_t worldVersion_ = ~std::uint64_t{0}; // version_ that world_ was made from
+    mutable std::uint64_t worldParentStamp_ = 0;             // the parent's worldStamp_ it was made from
+    mutable std::uint64_t worldStamp_ = 0;                   // names this world_; unique across transforms
+    inline static std::uint64_t worldStamps_ = 0;
 };
 
 } // namespace eng
