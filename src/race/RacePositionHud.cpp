@@ -36,6 +36,16 @@ float RacePositionHud::progress(const eng::WaypointRoute& route, const eng::Vec3
     return static_cast<float>(i);
 }
 
+const eng::VehicleAI* RacePositionHud::aiOf(std::size_t slot, const eng::GameObject& car) {
+    if (rivalAis_.size() <= slot) rivalAis_.resize(slot + 1);
+    RivalAi& r = rivalAis_[slot];
+    if (r.car != &car || !r.ai) {
+        r.car = &car;
+        r.ai = car.getComponent<eng::VehicleAI>();
+    }
+    return r.ai.get();
+}
+
 void RacePositionHud::update() {
     OpponentsAll* rivals = OpponentsAll::instance.get();
     const bool shown = rivals && state::Prefs::get(state::keys::ModeIs) == OpponentsAll::kOpponentMode;
@@ -43,16 +53,17 @@ void RacePositionHud::update() {
     if (!shown) return;
     const eng::VehicleController* player = racePlayerCar();
     const eng::WaypointRoute* route = nullptr;
-    for (const auto& car : rivals->opponent)
-        if (car && car->activeInHierarchy())
-            if (auto* ai = car->getComponent<eng::VehicleAI>(); ai && ai->route) route = ai->route.get();
+    for (std::size_t i = 0; i < rivals->opponent.size(); ++i)
+        if (const eng::GameObject* car = rivals->opponent[i].get(); car && car->activeInHierarchy())
+            if (const auto* ai = aiOf(i, *car); ai && ai->route) route = ai->route.get();
     if (!player || !route) return;
     const float mine = progress(*route, player->transform().position());
     int ahead = 0, count = 1;
-    for (const auto& car : rivals->opponent) {
+    for (std::size_t i = 0; i < rivals->opponent.size(); ++i) {
+        const eng::GameObject* car = rivals->opponent[i].get();
         if (!car || !car->activeInHierarchy()) continue;
         ++count;
-        const auto* ai = car->getComponent<eng::VehicleAI>();
+        const auto* ai = aiOf(i, *car);
         // A rival that has run out its route is past every point on it.
         const float theirs = ai && ai->currentWaypoint >= route->count() ? static_cast<float>(route->count())
                                                                           : progress(*route, car->transform().position());

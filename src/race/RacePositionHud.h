@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
@@ -7,6 +8,10 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/Text.h"
 #include "platform/vehicle/WaypointRoute.h"
+
+namespace eng {
+class VehicleAI;
+}
 
 // The player's place in a race against the computer-driven rivals, shown as "2/4" while the race
 // runs. Places come from how far along the rivals' route each car is (the waypoint nearest to it,
@@ -25,4 +30,15 @@ public:
     // How far along `route` a point is, in waypoints (fractional).
     static float progress(const eng::WaypointRoute& route, const eng::Vec3& at);
     static std::string label(int place, int racers) { return std::to_string(place) + "/" + std::to_string(racers); }
+
+private:
+    // The driving AI of the rival in each slot, looked up when the slot's car changes or its AI
+    // is gone rather than every frame: a car's first VehicleAI stays its first while it lives,
+    // since components are only ever added after those it has.
+    struct RivalAi {
+        const eng::GameObject* car = nullptr;
+        eng::Ref<eng::VehicleAI> ai;
+    };
+    std::vector<RivalAi> rivalAis_;
+    const eng::VehicleAI* aiOf(std::size_t slot, const eng::GameObject& car);
 };

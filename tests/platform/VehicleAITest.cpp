@@ -351,6 +351,12 @@ TEST_F(VehicleAITest, NearestWaypointFollowsChangesToTheRoute) {
         EXPECT_EQ(route.nearest(p), i) << i;
     }
 
+    // Halfway between two waypoints, asked after a point by the later one: still the first.
+    WaypointRoute& ties = WaypointRoute::create(scene(), "Ties", Course(10.0f).straight(100.0f).poses());
+    const eng::Vec3 at4 = ties.position(4), at5 = ties.position(5);
+    EXPECT_EQ(ties.nearest(glm::mix(at4, at5, 0.9f)), 5);
+    EXPECT_EQ(ties.nearest((at4 + at5) * 0.5f), 4);
+
     // On a winding course of many waypoints: the first of the nearest, as a plain scan finds it.
     WaypointRoute& winding = WaypointRoute::create(scene(), "Winding", Course(4.0f).straight(60).arc(120, 40).arc(-200, 25).straight(80).poses());
     ASSERT_GT(winding.count(), 60);

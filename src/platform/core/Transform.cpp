@@ -69,6 +69,7 @@ void Transform::detachFromParent() {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
+    ++hierarchyWrites_;
     touched();
 }
 
@@ -82,7 +83,10 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     detachFromParent();
     parent_ = newParent;
     touched();
-    if (newParent) newParent->children_.push_back(this);
+    if (newParent) {
+        newParent->children_.push_back(this);
+        ++hierarchyWrites_;
+    }
     if (worldPositionStays) {
         setPosition(p);
         setRotation(r);

@@ -75,6 +75,9 @@ public:
     // same count knows none of them changed without looking at each.
     void markWatched() const { watched_ = true; }
     static std::uint64_t watchedWrites() { return watchedWrites_; }
+    // Moves on whenever any transform gains or loses a child, so a poller that kept a list of
+    // children knows it still holds while the count is the same.
+    static std::uint64_t hierarchyWrites() { return hierarchyWrites_; }
 
 private:
     friend class Scene;
@@ -98,6 +101,7 @@ private:
     std::vector<Transform*> children_;
     mutable bool watched_ = false;
     inline static std::uint64_t watchedWrites_ = 0;
+    inline static std::uint64_t hierarchyWrites_ = 0;
     std::uint64_t version_ = 0;                 // moves on with every write to this transform
     mutable Mat4 world_{1.0f};
     mutable std::uint64_t worldVersion_ = ~std::uint64_t{0}; // version_ that world_ was made from

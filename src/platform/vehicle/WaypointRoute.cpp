@@ -27,11 +27,15 @@ float WaypointRoute::length() const {
 }
 
 const std::vector<Vec3>& WaypointRoute::worldPositions() const {
+    if (positionsWrites_ == Transform::watchedWrites() && positionsHierarchy_ == Transform::hierarchyWrites())
+        return positions_;
     const Transform& route = transform();
     const std::vector<Transform*>& kids = route.children();
+    positionsHierarchy_ = Transform::hierarchyWrites();
     if (positionsWrites_ == Transform::watchedWrites() && positionsOf_.size() == kids.size() &&
         std::equal(kids.begin(), kids.end(), positionsOf_.begin()))
         return positions_;
+    recentCount_ = recentNext_ = 0;
     for (const Transform* t = &route; t; t = t->parent()) t->markWatched();
     positions_.resize(kids.size());
     positionsOf_.resize(kids.size());
@@ -55,9 +59,32 @@ const std::vector<Vec3>& WaypointRoute::worldPositions() const {
 }
 
 int WaypointRoute::nearest(const Vec3& point) const {
+    const std::vector<Vec3>& at = worldPositions();
+    const auto squared = [&](std::size_t i) {
+        const Vec3 d = at[i] - point;
+        return glm::dot(d, d);
+    };
+    // The answer is the first waypoint of the smallest squared distance, whatever the search
+    // starts from: a start only makes more runs' boxes too far to look into.
     int best = -1;
     float bestD = std::numeric_limits<float>::max();
-    const std::vector<Vec3>& at = worldPositions();
+    float startGap = std::numeric_limits<float>::infinity();
+    for (std::size_t k = 0; k < recentCount_; ++k) {
+        const Recent& r = recent_[k];
+        if (r.point == point) return r.nearest;
+        const Vec3 d = r.point - point;
+        if (glm::dot(d, d) < startGap) {
+            startGap = glm::dot(d, d);
+            best = r.nearest;
+        }
+    }
+    if (best >= 0) {
+        bestD = squared(static_cast<std::size_t>(best));
+        if (!(bestD < std::numeric_limits<float>::max())) {
+            best = -1;
+            bestD = std::numeric_limits<float>::max();
+        }
+    }
     for (std::size_t r = 0; r < runs_.size(); ++r) {
         // No waypoint of the run is nearer than its box: each coordinate difference is at least
         // the box's gap on that axis, and rounding keeps that order, so the squared distance
@@ -66,13 +93,17 @@ int WaypointRoute::nearest(const Vec3& point) const {
         const Vec3 gap = glm::max(glm::max(b.lo - point, point - b.hi), Vec3(0.0f));
         if (glm::dot(gap, gap) > bestD) continue;
         for (std::size_t i = r * kRun; i < std::min(at.size(), (r + 1) * kRun); ++i) {
-            const Vec3 d = at[i] - point;
-            const float d2 = glm::dot(d, d);
-            if (d2 < bestD) {
+            const float d2 = squared(i);
+            if (d2 < bestD || (d2 == bestD && static_cast<int>(i) < best)) {
                 bestD = d2;
                 best = static_cast<int>(i);
             }
         }
+    }
+    if (best >= 0) {
+        recent_[recentNext_] = {point, best};
+        recentNext_ = (recentNext_ + 1) % kRecent;
+        recentCount_ = std::min(recentCount_ + 1, kRecent);
     }
     return best;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +53,18 @@ private:
     mutable std::vector<Box> runs_;
     mutable std::vector<const Transform*> positionsOf_;
     mutable std::uint64_t positionsWrites_ = ~std::uint64_t{0};
+    mutable std::uint64_t positionsHierarchy_ = ~std::uint64_t{0}; // Transform::hierarchyWrites() at the last check
+    // The last few answers of nearest() while the positions hold: a point asked again (the race
+    // clock and the place read-out both ask for the player's car) is answered at once, and the
+    // answer for the nearest point asked before starts the search, so most runs' boxes are
+    // passed over at the first look.
+    struct Recent {
+        Vec3 point{0.0f};
+        int nearest = -1;
+    };
+    static constexpr std::size_t kRecent = 8;
+    mutable std::array<Recent, kRecent> recent_{};
+    mutable std::size_t recentCount_ = 0, recentNext_ = 0;
 };
 
 } // namespace eng
