@@ -38,12 +38,7 @@ float RacePositionHud::progress(const eng::WaypointRoute& route, const eng::Vec3
 
 const eng::VehicleAI* RacePositionHud::aiOf(std::size_t slot, const eng::GameObject& car) {
     if (rivalAis_.size() <= slot) rivalAis_.resize(slot + 1);
-    RivalAi& r = rivalAis_[slot];
-    if (r.car != &car || !r.ai) {
-        r.car = &car;
-        r.ai = car.getComponent<eng::VehicleAI>();
-    }
-    return r.ai.get();
+    return car.getComponent(rivalAis_[slot]);
 }
 
 void RacePositionHud::update() {

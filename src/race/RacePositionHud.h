@@ -32,13 +32,6 @@ public:
     static std::string label(int place, int racers) { return std::to_string(place) + "/" + std::to_string(racers); }
 
 private:
-    // The driving AI of the rival in each slot, looked up when the slot's car changes or its AI
-    // is gone rather than every frame: a car's first VehicleAI stays its first while it lives,
-    // since components are only ever added after those it has.
-    struct RivalAi {
-        const eng::GameObject* car = nullptr;
-        eng::Ref<eng::VehicleAI> ai;
-    };
-    std::vector<RivalAi> rivalAis_;
+    std::vector<eng::Ref<eng::VehicleAI>> rivalAis_; // the AI last found for the car in each slot
     const eng::VehicleAI* aiOf(std::size_t slot, const eng::GameObject& car);
 };

@@ -54,6 +54,11 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     template <class T>
     T* getComponent() const;
+    // getComponent<T>() for a caller that asks every step: `kept` holds the last answer, which
+    // stays the answer while it lives (components are only ever added after those an object
+    // has), so the list is walked again only when there was none or it is gone.
+    template <class T>
+    T* getComponent(Ref<T>& kept) const;
     template <class T>
     std::vector<T*> getComponents() const;
     template <class T>
@@ -95,6 +100,13 @@ T* GameObject::getComponent() const {
     for (const auto& c : components_)
         if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive()) return t;
     return nullptr;
+}
+
+template <class T>
+T* GameObject::getComponent(Ref<T>& kept) const {
+    if (T* t = kept.get(); t && &t->gameObject() == this) return t;
+    kept = getComponent<T>();
+    return kept.get();
 }
 
 template <class T>

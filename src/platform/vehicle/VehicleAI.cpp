@@ -143,6 +143,9 @@ bool VehicleAI::refreshPoints() {
     }
     total_ = s;
     if (r->closedLoop && n > 1) total_ += glm::distance(points_.back().p, points_.front().p);
+    // The speed plan reads the curve at every waypoint ahead each step.
+    curvaturesClosed_ = r->closedLoop;
+    for (int i = 0; i < n; ++i) points_[static_cast<std::size_t>(i)].curvature = curvatureAt(i);
     return n > 0;
 }
 
@@ -335,7 +338,7 @@ float VehicleAI::allowedSpeed(float s, float speed) const {
         const float at = points_[static_cast<std::size_t>(i)].s + lap;
         const float d = at - s;
         if (d > horizon) break;
-        const float kappa = curvatureAt(i);
+        const float kappa = closed == curvaturesClosed_ ? points_[static_cast<std::size_t>(i)].curvature : curvatureAt(i);
         if (kappa > 1e-5f) {
             const float vCurve = std::sqrt(grip / kappa);
             allowed = std::min(allowed, std::sqrt(vCurve * vCurve + 2.0f * decel * std::max(0.0f, d)));

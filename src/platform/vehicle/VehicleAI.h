@@ -66,7 +66,8 @@ private:
     struct Point {
         Vec3 p{0.0f};
         Vec3 up{0.0f, 1.0f, 0.0f};
-        float s = 0.0f; // distance from waypoint 0
+        float s = 0.0f;         // distance from waypoint 0
+        float curvature = 0.0f; // curvatureAt() of the point, made with the points
     };
     VehicleController* controller() const;
     void attach();
@@ -86,6 +87,7 @@ private:
     bool previousExternal_ = false;
     std::vector<Point> points_;
     float total_ = 0.0f; // route length (including the closing leg)
+    bool curvaturesClosed_ = false; // the route's closedLoop the points' curvatures were made for
     const WaypointRoute* cachedRoute_ = nullptr;
     Vec3 cachedOrigin_{0.0f};
     Quat cachedRotation_{1.0f, 0.0f, 0.0f, 0.0f};

@@ -18,7 +18,7 @@ ENG_REGISTER_COMPONENT(VehicleButtonInput)
 
 bool VehicleButtonInput::held() const {
     if (pressing) return true;
-    const auto* s = gameObject().getComponent<Selectable>();
+    const auto* s = gameObject().getComponent(selectable_);
     return s && s->pressed && s->isUsable();
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 #include "platform/core/TypeRegistry.h"
 
 namespace eng {
+
+class Selectable;
 
 // The input behind one on-screen driving button (gas, brake, left, right, nitro): `input` rises
 // towards 1 while the button is held and falls back to 0 when released. Held means `pressing`
@@ -24,6 +27,7 @@ public:
 
 private:
     float input_ = 0.0f;
+    mutable Ref<Selectable> selectable_; // the button widget found last
 };
 
 } // namespace eng

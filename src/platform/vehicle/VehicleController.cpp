@@ -245,21 +245,36 @@ struct GroundProbe : btBroadphaseRayCallback {
 // (both walks go depth first, second child first), with the same slab test on each leaf, so a
 // wheel meets the same objects in the same order. The box has a margin, so every leaf the
 // slab test takes is in it however the test rounds.
-struct VehicleController::GroundCandidates : btDbvt::ICollide {
+struct VehicleController::GroundCandidates {
     static constexpr btScalar kMargin = 0.05f;
     btDbvtBroadphase* broadphase = nullptr;
-    btNodeStack stack;
+    std::vector<const btDbvtNode*> stack; // its size is its room; grows only for a deeper tree
     std::vector<const btDbvtNode*> leaves;
 
-    GroundCandidates() { leaves.reserve(256); }
-    void Process(const btDbvtNode* leaf) override { leaves.push_back(leaf); }
+    GroundCandidates() : stack(128) { leaves.reserve(256); }
 
-    // Leaves whose volume touches the box from `lo` to `hi`.
+    // Leaves whose volume touches the box from `lo` to `hi`, in the order of the tree's own box
+    // query (btDbvt::collideTV: depth first, second child first), on a stack kept between steps.
     void gather(const btVector3& lo, const btVector3& hi) {
         leaves.clear();
         const btVector3 m(kMargin, kMargin, kMargin);
         const btDbvtVolume box = btDbvtVolume::FromMM(lo - m, hi + m);
-        for (btDbvt& set : broadphase->m_sets) set.collideTVNoStackAlloc(set.m_root, box, stack, *this);
+        for (const btDbvt& set : broadphase->m_sets) {
+            if (!set.m_root) continue;
+            std::size_t top = 0;
+            stack[top++] = set.m_root;
+            while (top > 0) {
+                const btDbvtNode* n = stack[--top];
+                if (!Intersect(n->volume, box)) continue;
+                if (n->isinternal()) {
+                    if (top + 2 > stack.size()) stack.resize(stack.size() * 2);
+                    stack[top++] = n->childs[0];
+                    stack[top++] = n->childs[1];
+                } else {
+                    leaves.push_back(n);
+                }
+            }
+        }
     }
     void rayTest(btBroadphaseRayCallback& ray, const btVector3& from) const {
         for (const btDbvtNode* leaf : leaves) {
@@ -275,7 +290,7 @@ VehicleController::~VehicleController() = default;
 
 VehicleController* VehicleController::playerCar() { return VehicleRegistry::activePlayerVehicle(); }
 
-Rigidbody* VehicleController::rigid() const { return gameObject().getComponent<Rigidbody>(); }
+Rigidbody* VehicleController::rigid() const { return gameObject().getComponent(rigid_); }
 
 float VehicleController::forwardSpeed() const {
     const Rigidbody* rb = rigid();
@@ -719,6 +734,9 @@ void VehicleController::simulate(float h) {
     };
     std::array<Contact, 4> c{};
     const auto wheels = allWheels();
+    std::array<Vec3, 4> mounts{};
+    for (std::size_t i = 0; i < wheels.size(); ++i)
+        if (wheels[i]) mounts[i] = objPos + q * wheels[i]->mount_;
     // One box round every wheel's ray: from its mount down to the end of its reach.
     if (!ground_) {
         ground_ = std::make_unique<GroundCandidates>();
@@ -726,10 +744,11 @@ void VehicleController::simulate(float h) {
     }
     if (ground_->broadphase) {
         btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
-        for (const VehicleWheel* w : wheels) {
+        for (std::size_t i = 0; i < wheels.size(); ++i) {
+            const VehicleWheel* w = wheels[i];
             if (!w) continue;
             const float reach = std::max(1e-3f, w->suspensionDistance * w->scale_) + w->radius * w->scale_;
-            const Vec3 mount = objPos + q * w->mount_;
+            const Vec3& mount = mounts[i];
             for (const btVector3& e : {bt(mount), bt(mount + -up * reach)}) {
                 lo.setMin(e);
                 hi.setMax(e);
@@ -744,9 +763,8 @@ void VehicleController::simulate(float h) {
         if (!w) continue;
         const float radius = w->radius * w->scale_;
         const float travel = std::max(1e-3f, w->suspensionDistance * w->scale_);
-        const Vec3 mount = objPos + q * w->mount_;
         RaycastHit hit;
-        const bool found = probe(mount, -up, travel + radius, body, hit);
+        const bool found = probe(mounts[i], -up, travel + radius, body, hit);
         w->grounded_ = found;
         if (!found) {
             w->hit_ = VehicleWheel::GroundHit{};

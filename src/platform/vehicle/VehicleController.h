@@ -166,6 +166,7 @@ private:
     bool probe(const Vec3& origin, const Vec3& direction, float length, const btRigidBody* self, RaycastHit& hit) const;
     float steerLimit() const;
 
+    mutable Ref<Rigidbody> rigid_;             // rigid()'s last answer
     std::unique_ptr<GroundCandidates> ground_; // the objects near the wheels, gathered each step
     std::vector<VehicleStepExtension*> extensions_;
     PhysicsWorld* world_ = nullptr;
