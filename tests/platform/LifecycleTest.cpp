@@ -144,3 +144,23 @@ TEST_F(EngineTest, MessagesReachComponentsAndDescendants) {
     EXPECT_EQ(p.sendMessage("noSuchMethod"), 0);
     EXPECT_EQ(a.call("twice", nlohmann::json::array({21})), 42);
 }
+
+// A lookup that keeps its last answer gives what getComponent gives: the first live one of the
+// asked object, after the kept one is destroyed and when asked of another object.
+TEST_F(EngineTest, KeptComponentLookupAnswersAsTheListWould) {
+    GameObject& a = scene().createObject("A");
+    GameObject& b = scene().createObject("B");
+    Recorder& first = recorder(a, "a1");
+    Recorder& second = recorder(a, "a2");
+    Recorder& other = recorder(b, "b");
+    eng::Ref<Recorder> kept;
+    EXPECT_EQ(a.getComponent(kept), &first);
+    recorder(a, "a3"); // added after: the first stays the first
+    EXPECT_EQ(a.getComponent(kept), &first);
+    EXPECT_EQ(b.getComponent(kept), &other);
+    EXPECT_EQ(a.getComponent(kept), &first);
+    scene().destroy(first);
+    frames(1);
+    EXPECT_EQ(a.getComponent(kept), &second);
+    EXPECT_EQ(a.getComponent(kept), a.getComponent<Recorder>());
+}
