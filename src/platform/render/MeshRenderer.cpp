@@ -8,7 +8,7 @@ namespace eng {
 void MeshRenderer::reflect(Fields<MeshRenderer>& f) { f.inherit<Renderer>(); }
 ENG_REGISTER_COMPONENT(MeshRenderer)
 
-MeshFilter* MeshRenderer::filter() const { return gameObject().getComponent<MeshFilter>(); }
+MeshFilter* MeshRenderer::filter() const { return gameObject().getComponent<MeshFilter>(filter_); }
 
 bool MeshRenderer::worldBounds(Vec3& min, Vec3& max) const {
     MeshFilter* f = filter();
