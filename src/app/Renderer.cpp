@@ -318,7 +318,7 @@ void Renderer::applyQuality(int width, int height) {
 void Renderer::bindFrame() const {
     if (!inWindow_) return frame_.bind();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, windowWidth_, windowHeight_);
+    glViewport(0, 0, frame_.width(), frame_.height()); // the frame has the window's size
 }
 
 void Renderer::present(int windowWidth, int windowHeight) const {
@@ -360,8 +360,6 @@ void Renderer::renderScene(int width, int height, bool intoWindow) {
     const gl::RenderTarget& target = s.samples ? msaa_ : resolved_.valid() ? resolved_ : frame_;
     // Where the finished picture goes: the window needs the picture made in a target of its own.
     inWindow_ = intoWindow && resolved_.valid();
-    windowWidth_ = width;
-    windowHeight_ = height;
     const GLuint outFbo = inWindow_ ? 0 : frame_.framebuffer();
 
     std::vector<eng::Camera*> cameras = eng::Camera::allCameras();

@@ -185,7 +185,6 @@ private:
     std::size_t sceneInstanceCapacity_ = 0, shadowInstanceCapacity_ = 0;
     bool software_ = false;
     bool inWindow_ = false;
-    int windowWidth_ = 0, windowHeight_ = 0;
     std::optional<bool> forceSmoothing_;
     std::vector<float> instanceData_;
     eng::Mat4 lightViewProj_{1.0f};
