@@ -15,6 +15,7 @@
 
 #include "app/Window.h"
 #include "app/support/Shot.h"
+#include "app/support/TestWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -30,9 +31,7 @@ bool green(int r, int g, int b) { return r < 90 && g > 160 && b > 70 && b < 130;
 TEST(MenuWindowTest, FromNothingThroughConsentToTheMenuItsSettingsAndOut) {
     if (std::string why = app::Window::missingDisplayReason(); !why.empty())
         GTEST_SKIP() << "needs a display (run under xvfb-run): " << why;
-    const fs::path dir = fs::temp_directory_path() / ("skyramp-menu-window-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const auto dir = freshTestDir("menu-window");
     const fs::path menuShot = dir / "menu.png", settingsShot = dir / "settings.png";
     {
         std::ofstream script(dir / "script.jsonl");

@@ -42,9 +42,7 @@ int changedPixels(const Shot& a, const Shot& b) {
 TEST(RaceWindowTest, ADressedLevelShowsItsGhostsAndASeeThroughBuilding) {
     if (std::string why = app::Window::missingDisplayReason(); !why.empty())
         GTEST_SKIP() << "needs a display (run under xvfb-run): " << why;
-    const auto dir = std::filesystem::temp_directory_path() / ("skyramp-props-window-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const auto dir = freshTestDir("props-window");
     {
         eng::Engine engine;
         state::Prefs::set(state::keys::ModeIs, 3); // a night level: ghosts, a building on a turn, screens
@@ -52,10 +50,7 @@ TEST(RaceWindowTest, ADressedLevelShowsItsGhostsAndASeeThroughBuilding) {
         app::DesktopApp desktop;
         std::string error;
         ASSERT_TRUE(openTestWindow(desktop, engine, dir, error)) << error;
-        ASSERT_TRUE(engine.loadSceneNow("Levels")) << engine.lastLoadError();
-        ASSERT_TRUE(desktop.frame(1.0 / 30.0));
-        GameManager::instance->skipStartAnim();
-        GameManager::instance->GfxQualityChanged(0);
+        ASSERT_TRUE(startRaceSkippingIntro(desktop, engine, error)) << error;
         desktop.setRenderingEnabled(false);
         for (int i = 0; i < 120; ++i) ASSERT_TRUE(desktop.frame(1.0 / 30.0)); // on the race camera
         desktop.setRenderingEnabled(true);

@@ -58,21 +58,13 @@ double detailAlongLane(const Shot& s, int x0, int x1, int y0, int y1) {
 TEST(RaceWindowTest, DrivingTheRaceSceneShowsTrackCarAndAChangingSpeed) {
     if (std::string why = app::Window::missingDisplayReason(); !why.empty())
         GTEST_SKIP() << "needs a display (run under xvfb-run): " << why;
-    const auto dir = std::filesystem::temp_directory_path() / ("skyramp-race-window-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const auto dir = freshTestDir("race-window");
     {
         eng::Engine engine; // the game's own assets, an in-memory store: mode 1, level 1, car 0
         app::DesktopApp desktop;
         std::string error;
         ASSERT_TRUE(openTestWindow(desktop, engine, dir, error)) << error;
-        // As the game starts, with the intro skipped at once: the car out, the countdown, the
-        // hand-over to the race camera.
-        ASSERT_TRUE(engine.loadSceneNow("Levels")) << engine.lastLoadError();
-        ASSERT_TRUE(GameManager::instance);
-        ASSERT_TRUE(desktop.frame(1.0 / 30.0));
-        GameManager::instance->skipStartAnim();
-        GameManager::instance->GfxQualityChanged(0); // the lightest preset keeps the software renderer quick
+        ASSERT_TRUE(startRaceSkippingIntro(desktop, engine, error)) << error;
         for (int i = 0; i < 125; ++i) ASSERT_TRUE(desktop.frame(1.0 / 30.0));
         ASSERT_TRUE(GameManager::instance->speedText);
         const std::string before = GameManager::instance->speedText->text;
@@ -119,9 +111,7 @@ TEST(RaceWindowTest, DrivingTheRaceSceneShowsTrackCarAndAChangingSpeed) {
 TEST(RaceWindowTest, FourIntrosShowThePlayersCarInTheirOwnCameras) {
     if (std::string why = app::Window::missingDisplayReason(); !why.empty())
         GTEST_SKIP() << "needs a display (run under xvfb-run): " << why;
-    const auto dir = std::filesystem::temp_directory_path() / ("skyramp-intro-window-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const auto dir = freshTestDir("intro-window");
     struct Case {
         int intro;
         double at; // s of game time into the intro
@@ -184,10 +174,7 @@ TEST_P(RaceDressingTest, PropsStandBesideTheTrack) {
     if (std::string why = app::Window::missingDisplayReason(); !why.empty())
         GTEST_SKIP() << "needs a display (run under xvfb-run): " << why;
     const ThemeLevel t = GetParam();
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("skyramp-dressing-" + std::string(t.theme) + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const auto dir = freshTestDir("dressing-" + std::string(t.theme));
     {
         eng::Engine engine;
         state::Prefs::set(state::keys::ModeIs, t.mode);
@@ -195,10 +182,7 @@ TEST_P(RaceDressingTest, PropsStandBesideTheTrack) {
         app::DesktopApp desktop;
         std::string error;
         ASSERT_TRUE(openTestWindow(desktop, engine, dir, error)) << error;
-        ASSERT_TRUE(engine.loadSceneNow("Levels")) << engine.lastLoadError();
-        ASSERT_TRUE(desktop.frame(1.0 / 30.0));
-        GameManager::instance->skipStartAnim();
-        GameManager::instance->GfxQualityChanged(0);
+        ASSERT_TRUE(startRaceSkippingIntro(desktop, engine, error)) << error;
         for (int i = 0; i < 125; ++i) ASSERT_TRUE(desktop.frame(1.0 / 30.0)); // on the race camera
         eng::GameObject* dressing = eng::scene().find("Dressing");
         ASSERT_TRUE(dressing) << "no dressing in " << t.theme;

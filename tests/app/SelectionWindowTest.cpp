@@ -36,9 +36,7 @@ bool ring(int r, int g, int b) { return r > 235 && g > 190 && g < 230 && b < 70;
 TEST(SelectionWindowTest, TheKeyboardAlonePlaysFromTheStartToTheRaceAndEachScreenIsDrawn) {
     if (std::string why = app::Window::missingDisplayReason(); !why.empty())
         GTEST_SKIP() << "needs a display (run under xvfb-run): " << why;
-    const auto dir = std::filesystem::temp_directory_path() / ("skyramp-select-window-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const auto dir = freshTestDir("select-window");
     {
         eng::Engine engine;
         app::DesktopApp desktop;

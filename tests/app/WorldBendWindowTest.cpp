@@ -53,9 +53,7 @@ double horizonOver(const Shot& shot, const Shot& sky, int x0, int x1) {
 TEST(WorldBendWindowTest, ABentWorldCurvesTheHorizon) {
     if (std::string why = app::Window::missingDisplayReason(); !why.empty())
         GTEST_SKIP() << "needs a display (run under xvfb-run): " << why;
-    const auto dir = std::filesystem::temp_directory_path() / ("skyramp-bend-window-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const auto dir = freshTestDir("bend-window");
     {
         eng::Engine engine; // the game's own assets, an in-memory store
         app::DesktopApp desktop;
@@ -63,11 +61,7 @@ TEST(WorldBendWindowTest, ABentWorldCurvesTheHorizon) {
         ASSERT_TRUE(openTestWindow(desktop, engine, dir, error)) << error;
         engine.store().setInt("ModeIs", 1); // as the mode selection leaves it: mode 1, level 1
         engine.store().setInt("StarterMode1", 0);
-        ASSERT_TRUE(engine.loadSceneNow("Levels")) << engine.lastLoadError();
-        ASSERT_TRUE(GameManager::instance);
-        ASSERT_TRUE(desktop.frame(1.0 / 30.0));
-        GameManager::instance->skipStartAnim();
-        GameManager::instance->GfxQualityChanged(0);
+        ASSERT_TRUE(startRaceSkippingIntro(desktop, engine, error)) << error;
         for (int i = 0; i < 60; ++i) ASSERT_TRUE(desktop.frame(1.0 / 30.0));
         auto* bend = engine.scene().findObjectOfType<CurvedWorld>();
         ASSERT_TRUE(bend) << "the race scene has no world bend";
