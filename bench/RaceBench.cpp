@@ -4,6 +4,14 @@
 // time a race runs at 60 frames per second.
 #include <benchmark/benchmark.h>
 
+// Built with -DSKYRAMP_CALLGRIND, a run under `valgrind --tool=callgrind --collect-atstart=no`
+// counts the measured frames alone (instructions per frame, whatever else the machine is doing).
+#ifdef SKYRAMP_CALLGRIND
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
 #include <algorithm>
 #include <ctime>
 #include <vector>
@@ -39,7 +47,9 @@ void BM_HeadlessRaceFrame(benchmark::State& state) {
             state.SkipWithError(("the race did not start: " + loaded.dump() + " " + engaged.dump()).c_str());
         } else {
             for (int i = 0; i < 300; ++i) engine.frame(kDt); // countdown, release, under way
+            CALLGRIND_TOGGLE_COLLECT;
             for (auto _ : state) engine.frame(kDt);
+            CALLGRIND_TOGGLE_COLLECT;
             state.counters["realtime"] =
                 benchmark::Counter(kDt * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
         }

@@ -13,6 +13,7 @@
 #include "platform/core/Log.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/MoversWorld.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace eng {
@@ -78,7 +79,7 @@ PhysicsWorld::PhysicsWorld() {
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    world_ = std::make_unique<MoversWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     filter_ = std::make_unique<PairFilter>(*this);
     broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
     // Static objects keep their bounds until they are moved; only moving objects are refreshed.
