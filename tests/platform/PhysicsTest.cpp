@@ -604,6 +604,10 @@ TEST_F(PhysicsTest, RaycastMeetsTagOnlyWhenTheNearestHitCarriesTheTag) {
         part.addComponent<BoxCollider>();
     }
     scene().find("Car/Bumper")->setTag("Barrier");
+    // A long rail turned 45 degrees: its bounds are a square round it, mostly empty.
+    GameObject& turned = box("TurnedRail", {10, 0, 0}, {4, 1, 0.5f});
+    turned.transform().setRotation(glm::angleAxis(glm::radians(45.0f), Vec3(0, 1, 0)));
+    turned.setTag("Barrier");
     struct Case {
         const char* what;
         Vec3 origin, direction;
@@ -619,7 +623,9 @@ TEST_F(PhysicsTest, RaycastMeetsTagOnlyWhenTheNearestHitCarriesTheTag) {
                           Case{"a tagged child collider of a body", {1, 5, 10}, {0, -1, 0}, 10, ignore, true},
                           Case{"its untagged sibling", {-1, 5, 10}, {0, -1, 0}, 10, ignore, false},
                           Case{"a tagged trigger skipped", {0, 5, -3}, {0, -1, 0}, 10, ignore, false},
-                          Case{"a tagged trigger asked for", {0, 5, -3}, {0, -1, 0}, 10, QueryTriggers::Collide, true}}) {
+                          Case{"a tagged trigger asked for", {0, 5, -3}, {0, -1, 0}, 10, QueryTriggers::Collide, true},
+                          Case{"a turned rail's bounds but not the rail", {11.3f, 5, 1.3f}, {0, -1, 0}, 10, ignore, false},
+                          Case{"the turned rail itself", {11.3f, 5, -1.3f}, {0, -1, 0}, 10, ignore, true}}) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Physics::raycastMeetsTag(c.origin, c.direction, c.reach, "Barrier", Physics::kAllLayers, c.triggers), c.meets);
         RaycastHit hit;

@@ -2,6 +2,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -124,17 +125,44 @@ bool PhysicsWorld::carriesTag(const btCollisionObject* o, std::string_view tag) 
 
 namespace {
 
-// Whether any object whose broadphase box touches the query box carries a tag.
+// Whether a ray can meet a box object at all: the ray against the box grown by a slack far wider
+// than the ray tests' tolerances. Any other shape: it may.
+bool mayMeet(const btCollisionObject& o, const btVector3& from, const btVector3& to) {
+    const btCollisionShape* shape = o.getCollisionShape();
+    if (!shape || shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return true;
+    constexpr btScalar kSlack = 0.05f;
+    const btTransform inv = o.getWorldTransform().inverse();
+    const btVector3 a = inv(from), d = inv(to) - a;
+    const btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin() + btVector3(kSlack, kSlack, kSlack);
+    btScalar lo = 0, hi = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < btScalar(1e-9)) {
+            if (std::fabs(a[i]) > h[i]) return false;
+            continue;
+        }
+        const btScalar t1 = (-h[i] - a[i]) / d[i], t2 = (h[i] - a[i]) / d[i];
+        lo = std::max(lo, std::min(t1, t2));
+        hi = std::min(hi, std::max(t1, t2));
+        if (lo > hi) return false;
+    }
+    return true;
+}
+
+// Whether any object the ray may meet carries a tag, among those whose broadphase box touches the
+// box round the ray.
 struct TagNear : btBroadphaseAabbCallback {
-    TagNear(const PhysicsWorld& w, std::string_view t, bool (PhysicsWorld::*c)(const btCollisionObject*, std::string_view) const)
-        : world(w), tag(t), carries(c) {}
+    TagNear(const PhysicsWorld& w, std::string_view t, bool (PhysicsWorld::*c)(const btCollisionObject*, std::string_view) const,
+            const btVector3& from, const btVector3& to)
+        : world(w), tag(t), carries(c), from(from), to(to) {}
     bool process(const btBroadphaseProxy* proxy) override {
-        found = (world.*carries)(static_cast<const btCollisionObject*>(proxy->m_clientObject), tag);
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        found = (world.*carries)(o, tag) && mayMeet(*o, from, to);
         return !found;
     }
     const PhysicsWorld& world;
     std::string_view tag;
     bool (PhysicsWorld::*carries)(const btCollisionObject*, std::string_view) const;
+    btVector3 from, to;
     bool found = false;
 };
 
@@ -146,13 +174,13 @@ bool PhysicsWorld::raycastMeetsTag(const Vec3& origin, const Vec3& direction, fl
     RaySpan ray;
     if (!raySpan(origin, direction, maxDistance, ray)) return false;
     // The ray meets only objects whose broadphase box it passes through, and those boxes touch the
-    // box round the ray's ends (widened against rounding), so where none of them carries the tag
-    // the narrow tests can be left out.
+    // box round the ray's ends (widened against rounding), so where none of them carries the tag,
+    // or none that does lies across the ray, the narrow tests can be left out.
     btVector3 lo = ray.from, hi = ray.from;
     lo.setMin(ray.to);
     hi.setMax(ray.to);
     const btVector3 margin(0.05f, 0.05f, 0.05f);
-    TagNear near(*this, tag, &PhysicsWorld::carriesTag);
+    TagNear near(*this, tag, &PhysicsWorld::carriesTag, ray.from, ray.to);
     world_->getBroadphase()->aabbTest(lo - margin, hi + margin, near);
     if (!near.found) return false;
     RaycastHit hit;
