@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "support/EngineFixture.h"
 
 using namespace enginetest;
@@ -163,4 +168,61 @@ TEST_F(EngineTest, KeptComponentLookupAnswersAsTheListWould) {
     frames(1);
     EXPECT_EQ(a.getComponent(kept), &second);
     EXPECT_EQ(a.getComponent(kept), a.getComponent<Recorder>());
+}
+
+namespace {
+// Notes its frame steps and runs an action from one, once.
+class Switcher : public eng::Component {
+    ENG_TYPE(Switcher)
+public:
+    std::function<void()> action;
+    void update() override {
+        journal().push_back("s:update");
+        if (action) std::exchange(action, nullptr)();
+    }
+};
+void Switcher::reflect(eng::Fields<Switcher>&) {}
+ENG_REGISTER_COMPONENT(Switcher)
+} // namespace
+
+// A frame step that switches others on or off decides the rest of that same pass, also on a frame
+// after steady ones (when a pass goes by whom it ran last time): switched off, an object or a
+// component does not run; switched back on, one that has started runs at its place.
+TEST_F(EngineTest, ASwitchDuringAPassDecidesTheRestOfIt) {
+    GameObject& first = scene().createObject("First");
+    recorder(first, "a");
+    Switcher& s = *first.addComponent<Switcher>();
+    GameObject& second = scene().createObject("Second");
+    recorder(second, "b");
+    Recorder& c = recorder(second, "c");
+    GameObject& third = scene().createObject("Third");
+    Recorder& d = recorder(third, "d");
+    const auto updates = [] {
+        std::vector<std::string> out;
+        for (const auto& e : journal())
+            if (e.ends_with(":update")) out.push_back(e.substr(0, e.find(':')));
+        return out;
+    };
+    frames(3);
+    d.setEnabled(false);
+    journal().clear();
+    frames(2); // steady without d
+    EXPECT_EQ(updates(), (std::vector<std::string>{"a", "s", "b", "c", "a", "s", "b", "c"}));
+    journal().clear();
+    s.action = [&] {
+        second.setActive(false);
+        d.setEnabled(true);
+    };
+    frames(1);
+    EXPECT_EQ(updates(), (std::vector<std::string>{"a", "s", "d"}));
+    journal().clear();
+    frames(2);
+    EXPECT_EQ(updates(), (std::vector<std::string>{"a", "s", "d", "a", "s", "d"}));
+    journal().clear();
+    s.action = [&] {
+        second.setActive(true);
+        c.setEnabled(false);
+    };
+    frames(1);
+    EXPECT_EQ(updates(), (std::vector<std::string>{"a", "s", "b", "d"}));
 }

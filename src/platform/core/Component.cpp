@@ -17,6 +17,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    ++passChanges;
     if (!owner_ || !owner_->activeInHierarchy() || !awoken_) return;
     if (enabled && !enableSent_) {
         markEnabled();

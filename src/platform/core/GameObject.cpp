@@ -32,6 +32,7 @@ void GameObject::refreshActive(bool parentActive) {
     const bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    ++passChanges;
     if (now) scene_->objectActivated(*this);
     else scene_->objectDeactivated(*this);
     // Callbacks may re-parent or deactivate; walk a copy and re-check each child's state. The
@@ -59,6 +60,7 @@ void GameObject::hierarchyChanged(bool wasActiveInHierarchy) {
     scene_->rootsChanged(*this);
     const GameObject* p = parent();
     activeInHierarchy_ = wasActiveInHierarchy;
+    ++passChanges;
     refreshActive(p ? p->activeInHierarchy_ : true);
 }
 

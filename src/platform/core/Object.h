@@ -5,6 +5,11 @@
 
 namespace eng {
 
+// Counts every change that can change which components a scene's step passes run: a component
+// enabled, disabled, started, added or destroyed, an object activated or deactivated. The passes
+// keep their list of runners for as long as it stands still.
+inline std::uint64_t passChanges = 0;
+
 // Shared with every reference to an object, so a reference can tell that its target is gone
 // without owning it.
 struct Lifetime {
@@ -27,7 +32,10 @@ public:
 
 protected:
     // Called once the engine has run the destruction callbacks; references read empty from now on.
-    void markDestroyed() { life_->alive = false; }
+    void markDestroyed() {
+        life_->alive = false;
+        ++passChanges;
+    }
     friend class Scene;
     friend class Resources;
 

@@ -82,6 +82,7 @@ void Scene::attach(ObjectTree& tree) {
 GameObject& Scene::adopt(ObjectTree tree, Transform* parent, bool worldPositionStays) {
     GameObject& root = *tree.front();
     for (auto& obj : tree) obj->activeInHierarchy_ = false;
+    ++passChanges;
     if (parent) root.transform_.setParent(parent, worldPositionStays);
     attach(tree);
     for (auto& obj : tree) objects_.push_back(std::move(obj));
@@ -106,6 +107,7 @@ GameObject& Scene::instantiate(const GameObject& original, const Vec3& position,
 }
 
 void Scene::track(Component* c) {
+    ++passChanges;
     components_.push_back(c);
     const unsigned hooks = c->type().hooks;
     if (hooks & kFixedUpdateHook) fixedUsers_.push_back(c);
@@ -193,6 +195,7 @@ void Scene::destroyTree(GameObject& root) {
     // Disable first: everything under it goes inactive in hierarchy order.
     if (root.activeInHierarchy()) {
         root.activeInHierarchy_ = true;
+        ++passChanges;
         const bool self = root.activeSelf_;
         root.activeSelf_ = false;
         root.refreshActive(true);
@@ -242,6 +245,7 @@ bool Scene::flushDestroyed() {
 
 void Scene::compactLists() {
     if (!componentsDirty_) return;
+    ++passChanges;
     const auto dead = [](Component* c) { return !c->alive(); };
     for (auto* list : {&components_, &fixedUsers_, &updateUsers_, &lateUsers_, &unstarted_})
         list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
@@ -272,6 +276,7 @@ void Scene::clearAll() {
     flushDestroyed();
     objects_.clear();
     for (auto* list : {&components_, &fixedUsers_, &updateUsers_, &lateUsers_, &unstarted_}) list->clear();
+    ++passChanges;
     typeIndex_.clear();
     roots_.clear();
 }
@@ -333,6 +338,7 @@ void Scene::startPending() {
         Component* c = unstarted_[i];
         if (c->started_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
+        ++passChanges;
         anyStarted = true;
         c->start();
     }
@@ -341,29 +347,42 @@ void Scene::startPending() {
                          unstarted_.end());
 }
 
-void Scene::fixedUpdatePass() {
-    const std::size_t n = fixedUsers_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = fixedUsers_[i];
-        if (c->started_ && c->isActiveAndEnabled()) c->fixedUpdate();
+// Runs the step of every started, active and enabled component of `users`, in list order. A list
+// of who ran is kept: while nothing that decides it has changed (passChanges), the next pass runs
+// those without looking at the others, and should a step change anything, the pass goes on from
+// there checking each one, as it would have anyway. (Components added during a pass wait for the
+// next one, as before.)
+void Scene::runPass(const std::vector<Component*>& users, PassRunners& runners, void (Component::*step)()) {
+    const std::size_t n = users.size();
+    std::size_t from = 0;
+    if (runners.at == passChanges) {
+        const std::uint64_t at = runners.at;
+        for (const std::uint32_t i : runners.list) {
+            (users[i]->*step)();
+            if (passChanges != at) {
+                from = i + 1;
+                break;
+            }
+        }
+        if (from == 0) return;
     }
+    const std::uint64_t before = passChanges;
+    const bool whole = from == 0;
+    if (whole) runners.list.clear();
+    for (std::size_t i = from; i < n; ++i) {
+        Component* c = users[i];
+        if (!c->started_ || !c->isActiveAndEnabled()) continue;
+        if (whole) runners.list.push_back(static_cast<std::uint32_t>(i));
+        (c->*step)();
+    }
+    runners.at = whole && passChanges == before ? before : PassRunners::kStale;
 }
 
-void Scene::updatePass() {
-    const std::size_t n = updateUsers_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = updateUsers_[i];
-        if (c->started_ && c->isActiveAndEnabled()) c->update();
-    }
-}
+void Scene::fixedUpdatePass() { runPass(fixedUsers_, fixedRunners_, &Component::fixedUpdate); }
 
-void Scene::lateUpdatePass() {
-    const std::size_t n = lateUsers_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = lateUsers_[i];
-        if (c->started_ && c->isActiveAndEnabled()) c->lateUpdate();
-    }
-}
+void Scene::updatePass() { runPass(updateUsers_, updateRunners_, &Component::update); }
+
+void Scene::lateUpdatePass() { runPass(lateUsers_, lateRunners_, &Component::lateUpdate); }
 
 void Scene::applicationPause(bool paused) {
     const std::size_t n = components_.size();

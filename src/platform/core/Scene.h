@@ -111,6 +111,14 @@ private:
     // Subsets of components_ in the same order: the components whose type has a fixed, frame or
     // late step, and those not started yet.
     std::vector<Component*> fixedUsers_, updateUsers_, lateUsers_, unstarted_;
+    // Which of a step list's components ran in its last pass (indices), and when that was.
+    struct PassRunners {
+        static constexpr std::uint64_t kStale = ~std::uint64_t{0};
+        std::vector<std::uint32_t> list;
+        std::uint64_t at = kStale;
+    };
+    PassRunners fixedRunners_, updateRunners_, lateRunners_;
+    void runPass(const std::vector<Component*>& users, PassRunners& runners, void (Component::*step)());
     std::vector<GameObject*> pendingObjects_;
     std::vector<Component*> pendingComponents_;
     bool componentsDirty_ = false;
