@@ -14,7 +14,12 @@ ENG_REGISTER_COMPONENT(WaypointRoute)
 
 int WaypointRoute::count() const { return transform().childCount(); }
 
-Vec3 WaypointRoute::position(int i) const { return transform().child(i)->position(); }
+Vec3 WaypointRoute::position(int i) const {
+    // The kept world positions are the products a waypoint's position() makes, to the bit.
+    const std::vector<Vec3>& at = worldPositions();
+    if (i >= 0 && static_cast<std::size_t>(i) < at.size()) return at[static_cast<std::size_t>(i)];
+    return transform().child(i)->position();
+}
 
 Quat WaypointRoute::rotation(int i) const { return transform().child(i)->rotation(); }
 
@@ -26,9 +31,7 @@ float WaypointRoute::length() const {
     return total;
 }
 
-const std::vector<Vec3>& WaypointRoute::worldPositions() const {
-    if (positionsWrites_ == Transform::watchedWrites() && positionsHierarchy_ == Transform::hierarchyWrites())
-        return positions_;
+const std::vector<Vec3>& WaypointRoute::refreshPositions() const {
     const Transform& route = transform();
     const std::vector<Transform*>& kids = route.children();
     positionsHierarchy_ = Transform::hierarchyWrites();
@@ -52,6 +55,15 @@ const std::vector<Vec3>& WaypointRoute::worldPositions() const {
         for (std::size_t i = r * kRun; i < std::min(kids.size(), (r + 1) * kRun); ++i) {
             b.lo = glm::min(b.lo, positions_[i]);
             b.hi = glm::max(b.hi, positions_[i]);
+        }
+    }
+    groups_.resize((runs_.size() + kGroup - 1) / kGroup);
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        Box& b = groups_[g];
+        b = runs_[g * kGroup];
+        for (std::size_t r = g * kGroup; r < std::min(runs_.size(), (g + 1) * kGroup); ++r) {
+            b.lo = glm::min(b.lo, runs_[r].lo);
+            b.hi = glm::max(b.hi, runs_[r].hi);
         }
     }
     positionsWrites_ = Transform::watchedWrites();
@@ -85,18 +97,23 @@ int WaypointRoute::nearest(const Vec3& point) const {
             bestD = std::numeric_limits<float>::max();
         }
     }
-    for (std::size_t r = 0; r < runs_.size(); ++r) {
-        // No waypoint of the run is nearer than its box: each coordinate difference is at least
-        // the box's gap on that axis, and rounding keeps that order, so the squared distance
-        // below is never smaller than this one.
-        const Box& b = runs_[r];
+    // No waypoint in a box is nearer than the box: each coordinate difference is at least the
+    // box's gap on that axis, and rounding keeps that order, so the squared distance of a waypoint
+    // is never smaller than its box's. A group's box holds its runs' boxes, so the same holds for it.
+    const auto far = [&](const Box& b) {
         const Vec3 gap = glm::max(glm::max(b.lo - point, point - b.hi), Vec3(0.0f));
-        if (glm::dot(gap, gap) > bestD) continue;
-        for (std::size_t i = r * kRun; i < std::min(at.size(), (r + 1) * kRun); ++i) {
-            const float d2 = squared(i);
-            if (d2 < bestD || (d2 == bestD && static_cast<int>(i) < best)) {
-                bestD = d2;
-                best = static_cast<int>(i);
+        return glm::dot(gap, gap) > bestD;
+    };
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        if (far(groups_[g])) continue;
+        for (std::size_t r = g * kGroup; r < std::min(runs_.size(), (g + 1) * kGroup); ++r) {
+            if (far(runs_[r])) continue;
+            for (std::size_t i = r * kRun; i < std::min(at.size(), (r + 1) * kRun); ++i) {
+                const float d2 = squared(i);
+                if (d2 < bestD || (d2 == bestD && static_cast<int>(i) < best)) {
+                    bestD = d2;
+                    best = static_cast<int>(i);
+                }
             }
         }
     }
