@@ -371,13 +371,16 @@ TEST_F(VehicleAITest, NearestWaypointFollowsChangesToTheRoute) {
     EXPECT_EQ(ties.nearest(glm::mix(at4, at5, 0.9f)), 5);
     EXPECT_EQ(ties.nearest((at4 + at5) * 0.5f), 4);
 
-    // On a winding course of many waypoints, doubling back on itself: the first of the nearest,
-    // as a plain scan finds it.
-    WaypointRoute& winding = WaypointRoute::create(scene(), "Winding", Course(1.0f).straight(60).arc(120, 40).arc(-200, 25).straight(80).poses());
-    ASSERT_GT(winding.count(), 300);
+    // On a winding course of many waypoints, doubling back on itself and coming back over itself
+    // 12 m higher: the first of the nearest, as a plain scan finds it, at either level.
+    std::vector<WaypointRoute::Pose> poses = Course(1.0f).straight(60).arc(120, 40).arc(-200, 25).straight(80).poses();
+    for (std::size_t i = poses.size(); i-- > 0;) poses.push_back({poses[i].position + eng::Vec3(0, 12, 0), poses[i].rotation});
+    WaypointRoute& winding = WaypointRoute::create(scene(), "Winding", poses);
+    ASSERT_GT(winding.count(), 600);
     for (int x = -150; x <= 150; x += 7)
-        for (int z = -40; z <= 260; z += 9) {
-            const eng::Vec3 p(static_cast<float>(x), 1.0f, static_cast<float>(z));
+        for (int z = -40; z <= 260; z += 9)
+            for (const float y : {1.0f, 13.0f, 7.0f}) {
+            const eng::Vec3 p(static_cast<float>(x), y, static_cast<float>(z));
             int want = -1;
             float wantD = std::numeric_limits<float>::max();
             for (int i = 0; i < winding.count(); ++i) {
@@ -387,8 +390,8 @@ TEST_F(VehicleAITest, NearestWaypointFollowsChangesToTheRoute) {
                     want = i;
                 }
             }
-            ASSERT_EQ(winding.nearest(p), want) << x << ", " << z;
-        }
+            ASSERT_EQ(winding.nearest(p), want) << x << ", " << y << ", " << z;
+            }
 }
 
 } // namespace

@@ -59,6 +59,19 @@ private:
     mutable std::vector<Vec3> positions_;
     mutable std::vector<Box> runs_;
     mutable std::vector<Box> groups_;
+    // A grid over the ground plane (x, z) of cells kCell wide (wider for a route spread too far
+    // for kMaxGridCells): the waypoints of each cell, so that nearest() can look only round the
+    // point when it knows a near waypoint already. A search that would ask more than
+    // kMaxCellsAsked cells uses the boxes instead.
+    static constexpr float kCell = 10.0f;
+    static constexpr double kMaxGridCells = 1 << 18;
+    static constexpr int kMaxCellsAsked = 49;
+    void buildGrid() const;
+    int cellOf(float v, float lo, int cells) const;
+    mutable float cellSize_ = kCell, gridLoX_ = 0.0f, gridLoZ_ = 0.0f;
+    mutable int gridX_ = 0, gridZ_ = 0;
+    mutable std::vector<int> cellStart_; // gridX_ * gridZ_ + 1 offsets into cellItems_, row by row in z
+    mutable std::vector<int> cellItems_;
     mutable std::vector<const Transform*> positionsOf_;
     mutable std::uint64_t positionsWrites_ = ~std::uint64_t{0};
     mutable std::uint64_t positionsHierarchy_ = ~std::uint64_t{0}; // Transform::hierarchyWrites() at the last check
@@ -73,6 +86,7 @@ private:
     static constexpr std::size_t kRecent = 8;
     mutable std::array<Recent, kRecent> recent_{};
     mutable std::size_t recentCount_ = 0, recentNext_ = 0;
+    void remember(const Vec3& point, int nearest) const;
 };
 
 } // namespace eng
