@@ -48,17 +48,20 @@ void RacePositionHud::update() {
     if (!shown) return;
     const eng::VehicleController* player = racePlayerCar();
     const eng::WaypointRoute* route = nullptr;
+    // The AI of each rival in the race (null: not racing now), found once for both passes.
+    rivalsNow_.assign(rivals->opponent.size(), Rival{});
     for (std::size_t i = 0; i < rivals->opponent.size(); ++i)
-        if (const eng::GameObject* car = rivals->opponent[i].get(); car && car->activeInHierarchy())
-            if (const auto* ai = aiOf(i, *car); ai && ai->route) route = ai->route.get();
+        if (const eng::GameObject* car = rivals->opponent[i].get(); car && car->activeInHierarchy()) {
+            const eng::VehicleAI* ai = aiOf(i, *car);
+            rivalsNow_[i] = {car, ai};
+            if (ai && ai->route) route = ai->route.get();
+        }
     if (!player || !route) return;
     const float mine = progress(*route, player->transform().position());
     int ahead = 0, count = 1;
-    for (std::size_t i = 0; i < rivals->opponent.size(); ++i) {
-        const eng::GameObject* car = rivals->opponent[i].get();
-        if (!car || !car->activeInHierarchy()) continue;
+    for (const auto& [car, ai] : rivalsNow_) {
+        if (!car) continue;
         ++count;
-        const auto* ai = aiOf(i, *car);
         // A rival that has run out its route is past every point on it.
         const float theirs = ai && ai->currentWaypoint >= route->count() ? static_cast<float>(route->count())
                                                                           : progress(*route, car->transform().position());
@@ -66,5 +69,13 @@ void RacePositionHud::update() {
     }
     place = ahead + 1;
     racers = count;
-    if (eng::Text* t = positionText.get()) t->setText(label(place, racers));
+    if (eng::Text* t = positionText.get()) {
+        // The same place reads the same: only a new one (or another hand's text) is written.
+        if (place != shownPlace_ || racers != shownRacers_ || t->text != shown_) {
+            shownPlace_ = place;
+            shownRacers_ = racers;
+            shown_ = label(place, racers);
+            t->setText(shown_);
+        }
+    }
 }

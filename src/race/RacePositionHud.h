@@ -34,4 +34,11 @@ public:
 private:
     std::vector<eng::Ref<eng::VehicleAI>> rivalAis_; // the AI last found for the car in each slot
     const eng::VehicleAI* aiOf(std::size_t slot, const eng::GameObject& car);
+    struct Rival {
+        const eng::GameObject* car = nullptr; // null: the slot is not racing this frame
+        const eng::VehicleAI* ai = nullptr;
+    };
+    std::vector<Rival> rivalsNow_; // this frame's, kept for its room
+    int shownPlace_ = 0, shownRacers_ = 0;
+    std::string shown_; // the label last written
 };

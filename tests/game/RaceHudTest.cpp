@@ -63,6 +63,9 @@ TEST_F(RaceHudTest, ModeFourShowsThePlayersPlaceAmongTheRivalsOtherModesHideIt) 
         EXPECT_EQ(hud.racers, 4);
         EXPECT_EQ(hud.positionText->text, c.shown) << "at waypoint " << c.waypoint;
     }
+    hud.positionText->setText("?"); // the same place after another write: shown again
+    frames(1);
+    EXPECT_EQ(hud.positionText->text, "2/4");
     eng::Time::setTimeScale(1.0f);
 
     fresh();

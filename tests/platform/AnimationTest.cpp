@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -336,6 +338,21 @@ TEST_F(AnimatorTest, ExitTimeOnALoopingStateWaitsForThatPointOfTheNextLoop) {
     EXPECT_EQ(animator->currentStateName(), "Idle");
     frames(1, 0.25); // 1.5: the half of the second loop
     EXPECT_EQ(animator->currentStateName(), "Wave");
+}
+
+// A state holding still values writes them every frame: whatever else wrote the target in
+// between (even only the sign of a zero), the next frame puts them back, and the values it does
+// not animate stay as written.
+TEST_F(AnimatorTest, AnIdleStatePutsItsValuesBackAfterAnyOtherWrite) {
+    frames(2, 0.25);
+    ASSERT_EQ(animator->currentStateName(), "Idle");
+    for (const Vec3& moved : {Vec3(4.0f, 0.0f, 0.0f), Vec3(-0.0f, 0.0f, 0.0f), Vec3(0.0f, 2.0f, -1.0f)}) {
+        animator->transform().setLocalPosition(moved);
+        frames(1, 0.25);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(x()), 0u) << moved.x;
+        EXPECT_EQ(animator->transform().localPosition().y, moved.y);
+        EXPECT_EQ(animator->transform().localPosition().z, moved.z);
+    }
 }
 
 TEST_F(AnimatorTest, RebindRestoresThePoseParametersAndDefaultState) {

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -67,4 +68,21 @@ TEST_F(EngineTest, WorldPosesFollowEveryWriteUpTheChain) {
                 << c.name << ": " << g->name();
         }
     }
+}
+
+// Euler angles turn about z, then x, then y; angles of zero (either sign) are the cheap case of
+// the same product and must give the same quaternion to the bit, signed zeros included.
+TEST(EulerAngles, ZeroAnglesGiveTheFullProductToTheBit) {
+    const auto full = [](const Vec3& degrees) {
+        const Vec3 r = glm::radians(degrees);
+        return glm::normalize(glm::angleAxis(r.y, eng::kUp) * glm::angleAxis(r.x, eng::kRight) *
+                              glm::angleAxis(r.z, eng::kForward));
+    };
+    const float values[] = {0.0f, -0.0f, 37.5f, -90.0f, 1e-30f};
+    for (float x : values)
+        for (float y : values)
+            for (float z : values) {
+                const Quat got = eng::quatFromEuler({x, y, z}), want = full({x, y, z});
+                EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << x << ", " << y << ", " << z;
+            }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -328,23 +329,36 @@ TEST_F(VehicleAITest, ACarFacingAwayTurnsRoundAndJoinsTheRoute) {
 TEST_F(VehicleAITest, NearestWaypointFollowsChangesToTheRoute) {
     WaypointRoute& route = WaypointRoute::create(scene(), "Line", Course(10.0f).straight(100.0f).poses());
     eng::Transform& t = route.transform();
+    // The route's positions are its waypoints' own world positions, to the bit, after every change.
+    const auto samePoses = [&](const char* after) {
+        for (int i = 0; i < route.count(); ++i) {
+            const eng::Vec3 kept = route.position(i), own = t.child(i)->position();
+            EXPECT_EQ(std::memcmp(&kept, &own, sizeof kept), 0) << after << ": waypoint " << i;
+        }
+    };
     ASSERT_EQ(route.count(), 11);
     EXPECT_EQ(route.nearest({0, 1, 31}), 3);
+    samePoses("made");
 
     t.setPosition({0, 0, 20}); // every waypoint 20 m further on
+    samePoses("route moved");
     EXPECT_EQ(route.nearest({0, 1, 31}), 1);
     eng::GameObject& holder = scene().createObject("Holder");
     t.setParent(&holder.transform(), false);
     holder.transform().setPosition({0, 0, -20});
+    samePoses("parent moved");
     EXPECT_EQ(route.nearest({0, 1, 31}), 3);
 
     t.child(7)->setPosition({0, 1, 31.5f}); // one waypoint moved next to the point
+    samePoses("waypoint moved");
     EXPECT_EQ(route.nearest({0, 1, 31}), 7);
     eng::GameObject& extra = scene().createObject("Extra");
     extra.transform().setParent(&t, false);
     extra.transform().setLocalPosition({0, 1, 31});
+    samePoses("waypoint added");
     EXPECT_EQ(route.nearest({0, 1, 31}), 11);
     extra.transform().setParent(nullptr);
+    samePoses("waypoint taken away");
     EXPECT_EQ(route.nearest({0, 1, 31}), 7);
     for (int i = 0; i < route.count(); ++i) { // the same as from each waypoint's own pose
         const eng::Vec3 p = route.position(i);
@@ -357,12 +371,16 @@ TEST_F(VehicleAITest, NearestWaypointFollowsChangesToTheRoute) {
     EXPECT_EQ(ties.nearest(glm::mix(at4, at5, 0.9f)), 5);
     EXPECT_EQ(ties.nearest((at4 + at5) * 0.5f), 4);
 
-    // On a winding course of many waypoints: the first of the nearest, as a plain scan finds it.
-    WaypointRoute& winding = WaypointRoute::create(scene(), "Winding", Course(4.0f).straight(60).arc(120, 40).arc(-200, 25).straight(80).poses());
-    ASSERT_GT(winding.count(), 60);
+    // On a winding course of many waypoints, doubling back on itself and coming back over itself
+    // 12 m higher: the first of the nearest, as a plain scan finds it, at either level.
+    std::vector<WaypointRoute::Pose> poses = Course(1.0f).straight(60).arc(120, 40).arc(-200, 25).straight(80).poses();
+    for (std::size_t i = poses.size(); i-- > 0;) poses.push_back({poses[i].position + eng::Vec3(0, 12, 0), poses[i].rotation});
+    WaypointRoute& winding = WaypointRoute::create(scene(), "Winding", poses);
+    ASSERT_GT(winding.count(), 600);
     for (int x = -150; x <= 150; x += 7)
-        for (int z = -40; z <= 260; z += 9) {
-            const eng::Vec3 p(static_cast<float>(x), 1.0f, static_cast<float>(z));
+        for (int z = -40; z <= 260; z += 9)
+            for (const float y : {1.0f, 13.0f, 7.0f}) {
+            const eng::Vec3 p(static_cast<float>(x), y, static_cast<float>(z));
             int want = -1;
             float wantD = std::numeric_limits<float>::max();
             for (int i = 0; i < winding.count(); ++i) {
@@ -372,8 +390,8 @@ TEST_F(VehicleAITest, NearestWaypointFollowsChangesToTheRoute) {
                     want = i;
                 }
             }
-            ASSERT_EQ(winding.nearest(p), want) << x << ", " << z;
-        }
+            ASSERT_EQ(winding.nearest(p), want) << x << ", " << y << ", " << z;
+            }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/anim/AnimationBinder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <set>
 
@@ -52,6 +53,7 @@ void AnimationBinder::clear() {
     slots_.clear();
     clips_.clear();
     touched_.clear();
+    aloneClip_ = aloneRevision_ = 0;
 }
 
 const AnimationBinder::ClipLinks& AnimationBinder::linksFor(const AnimationClip& clip) {
@@ -186,19 +188,27 @@ void AnimationBinder::write(Slot& s, const float in[4], unsigned mask) {
     for (int i = 0; i < s.width; ++i)
         if (mask & (1u << i)) v[i] = in[i];
     Transform& t = g->transform();
+    s.hasWritten = false;
+    std::copy(v, v + 4, s.written);
     switch (s.channel) {
-    case AnimChannel::Position: t.setLocalPosition({v[0], v[1], v[2]}); return;
-    case AnimChannel::Euler: t.setLocalEulerAngles({v[0], v[1], v[2]}); return;
-    case AnimChannel::Scale: t.setLocalScale({v[0], v[1], v[2]}); return;
-    case AnimChannel::Active: g->setActive(v[0] != 0.0f); return;
+    case AnimChannel::Position: t.setLocalPosition({v[0], v[1], v[2]}); break;
+    case AnimChannel::Euler: {
+        t.setLocalEulerAngles({v[0], v[1], v[2]});
+        const Quat& q = t.localRotation();
+        s.written[0] = q.w, s.written[1] = q.x, s.written[2] = q.y, s.written[3] = q.z;
+        break;
+    }
+    case AnimChannel::Scale: t.setLocalScale({v[0], v[1], v[2]}); break;
+    case AnimChannel::Active: g->setActive(v[0] != 0.0f); break;
     case AnimChannel::Enabled:
         if (Component* c = s.component.get()) c->setEnabled(v[0] != 0.0f);
-        return;
+        break;
     case AnimChannel::Field: {
         Component* c = s.component.get();
         if (!c || !s.field) return;
         if (s.field->setFloats) {
             s.field->setFloats(c->type().self(c), v);
+            s.hasWritten = true;
             return;
         }
         json j;
@@ -216,9 +226,74 @@ void AnimationBinder::write(Slot& s, const float in[4], unsigned mask) {
             s.missing = true;
             s.object = nullptr;
         }
+        return; // held as the field's own text form: not vouched for
+    }
+    }
+    s.hasWritten = true;
+}
+
+bool AnimationBinder::holdsWritten(const Slot& s) const {
+    if (!s.hasWritten) return false;
+    const GameObject* g = s.object.get();
+    if (!g) return false;
+    const auto same = [&](const float* now, int n) {
+        for (int i = 0; i < n; ++i)
+            if (std::bit_cast<std::uint32_t>(now[i]) != std::bit_cast<std::uint32_t>(s.written[i])) return false;
+        return true;
+    };
+    const Transform& t = g->transform();
+    switch (s.channel) {
+    case AnimChannel::Position:
+    case AnimChannel::Scale: {
+        const Vec3& v = s.channel == AnimChannel::Position ? t.localPosition() : t.localScale();
+        const float now[3] = {v.x, v.y, v.z};
+        return same(now, 3);
+    }
+    case AnimChannel::Euler: {
+        const Quat& q = t.localRotation();
+        const float now[4] = {q.w, q.x, q.y, q.z};
+        return same(now, 4);
+    }
+    case AnimChannel::Active: {
+        const float now = g->activeSelf() ? 1.0f : 0.0f;
+        return same(&now, 1);
+    }
+    case AnimChannel::Enabled: {
+        const Component* c = s.component.get();
+        const float now = c && c->enabled() ? 1.0f : 0.0f;
+        return c && same(&now, 1);
+    }
+    case AnimChannel::Field: {
+        const Component* c = s.component.get();
+        if (!c || !s.field || !s.field->getFloats) return false;
+        float now[4] = {0, 0, 0, 0};
+        s.field->getFloats(c->type().self(const_cast<Component*>(c)), now);
+        return same(now, s.width);
+    }
+    }
+    return false;
+}
+
+void AnimationBinder::sampledAlone(const AnimationClip* clip) {
+    if (!clip) {
+        aloneClip_ = aloneRevision_ = 0;
         return;
     }
+    if (clip->instanceId() == aloneClip_ && clip->revision() == aloneRevision_) return;
+    // Curves change only with a new revision, so the answer holds until then.
+    aloneClip_ = clip->instanceId();
+    aloneRevision_ = clip->revision();
+    aloneConstant_ = std::all_of(clip->curves.begin(), clip->curves.end(), [](const AnimationCurve& c) { return c.constant(); });
+}
+
+bool AnimationBinder::repeats(const AnimationClip& clip) const {
+    if (!aloneConstant_ || touched_.empty() || clip.instanceId() != aloneClip_ || clip.revision() != aloneRevision_)
+        return false;
+    for (int i : touched_) {
+        const Slot& s = slots_[static_cast<std::size_t>(i)];
+        if (!s.missing && !holdsWritten(s)) return false;
     }
+    return true;
 }
 
 void AnimationBinder::begin() {
@@ -282,6 +357,7 @@ void AnimationBinder::apply() {
 }
 
 void AnimationBinder::restoreInitial() {
+    aloneClip_ = aloneRevision_ = 0;
     for (auto& s : slots_)
         if (!s.missing) write(s, s.initial, (1u << s.width) - 1u);
 }

@@ -23,6 +23,14 @@ public:
     void accumulate(const AnimationClip& clip, float clipTime, float weight);
     void apply();
 
+    // After apply(): the clip sampled alone (weight 1), or null after a blend or no clip, so
+    // that repeats() vouches only for the clip of the last sample.
+    void sampledAlone(const AnimationClip* clip);
+    // Whether sampling `clip` alone again would write only what the targets already hold: the
+    // last sample was of it alone, its curves give the same values at every time, and every value
+    // written then is still in place. A caller may then leave the pass out.
+    bool repeats(const AnimationClip& clip) const;
+
     // Writes back the values seen when each target was first bound.
     void restoreInitial();
     // Forgets every binding (the hierarchy or the clips changed).
@@ -51,6 +59,10 @@ private:
         float boolWeight = -1;
         bool boolValue = false;
         bool touched = false;
+        // What the last write put in the target, as the target holds it (the local rotation's
+        // four numbers for angles).
+        float written[4] = {0, 0, 0, 0};
+        bool hasWritten = false;
     };
     struct CurveLink {
         int slot = -1; // -1: the target was not found
@@ -66,11 +78,14 @@ private:
     bool resolve(Slot& s, const AnimationClip& clip, const AnimationCurve& curve);
     void read(const Slot& s, float out[4]) const;
     void write(Slot& s, const float v[4], unsigned mask);
+    bool holdsWritten(const Slot& s) const;
 
     GameObject* root_ = nullptr;
     std::vector<Slot> slots_;
     std::vector<ClipLinks> clips_;
     std::vector<int> touched_;
+    std::uint64_t aloneClip_ = 0, aloneRevision_ = 0; // the clip of the last sample, when alone
+    bool aloneConstant_ = false;                      // its curves give the same values at every time
 };
 
 } // namespace eng

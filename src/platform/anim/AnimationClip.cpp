@@ -1,6 +1,7 @@
 #include "platform/anim/AnimationClip.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/core/Engine.h"
 #include "platform/core/SceneLoader.h"
@@ -222,6 +223,19 @@ float AnimationClip::localTime(double t, WrapMode wrap) const {
         break;
     }
     return static_cast<float>(std::clamp(t, 0.0, L));
+}
+
+bool AnimationCurve::constant() const {
+    if (keys.empty() || count < 0 || count > 4) return false;
+    const float* first = keys.front().value.v;
+    // Between two keys the value is a + (b - a) * f: a itself for a finite a, except that -0
+    // comes out as +0.
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(first[i]) || std::bit_cast<std::uint32_t>(first[i]) == 0x80000000u) return false;
+    for (std::size_t k = 1; k < keys.size(); ++k)
+        for (int i = 0; i < count; ++i)
+            if (std::bit_cast<std::uint32_t>(keys[k].value.v[i]) != std::bit_cast<std::uint32_t>(first[i])) return false;
+    return true;
 }
 
 void AnimationCurve::sample(float t, float out[4]) const {

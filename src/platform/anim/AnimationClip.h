@@ -67,6 +67,8 @@ struct AnimationCurve {
 
     // The value at clip time t (clamped to the keys), `count` elements into out.
     void sample(float t, float out[4]) const;
+    // Whether sample() gives the same values, to the bit, at every time.
+    bool constant() const;
 };
 
 struct AnimationEvent {

@@ -338,6 +338,10 @@ void Animator::step(float frameDt) {
 }
 
 void Animator::sample() {
+    // An idle state (a clip of constant values, playing alone) writes the same values every
+    // frame: while the targets still hold them, another pass changes nothing.
+    const AnimatorStateDef* alone = transitioning_ ? nullptr : def(current_.state);
+    if (alone && alone->clip && binder_.repeats(*alone->clip)) return;
     binder_.begin();
     const float p = transitioning_ && blendDuration_ > 0 ? static_cast<float>(std::min(1.0, blendElapsed_ / blendDuration_)) : 0.0f;
     const auto add = [&](const Playing& pl, float w) {
@@ -347,6 +351,7 @@ void Animator::sample() {
     add(current_, 1.0f - p);
     if (transitioning_) add(next_, p);
     binder_.apply();
+    binder_.sampledAlone(alone ? alone->clip.get() : nullptr);
 }
 
 } // namespace eng

@@ -178,8 +178,13 @@ void ParticleSystem::update() { simulate(Time::deltaTime() * simulationSpeed); }
 void ParticleSystem::simulate(float dt) {
     if (paused_ || !(dt > 0)) return;
     if (static_cast<int>(pool_.size()) != std::clamp(maxParticles, 0, kPoolLimit)) ensurePool();
-    Vec3 g = (Engine::hasCurrent() ? Engine::current().physics().gravity() : Vec3(0, -9.81f, 0)) * gravityModifier;
-    if (simulationSpace == SimulationSpace::Local && gravityModifier != 0) g = transform().inverseTransformDirection(g);
+    // Gravity only moves live particles: an emitter with none (a skid emitter while the tyre
+    // grips) need not look it up.
+    Vec3 g(0.0f);
+    if (count_ > 0) {
+        g = (Engine::hasCurrent() ? Engine::current().physics().gravity() : Vec3(0, -9.81f, 0)) * gravityModifier;
+        if (simulationSpace == SimulationSpace::Local && gravityModifier != 0) g = transform().inverseTransformDirection(g);
+    }
     for (int i = 0; i < count_;) {
         Particle& p = pool_[static_cast<std::size_t>(i)];
         p.age += dt;

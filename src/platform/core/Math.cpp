@@ -5,11 +5,22 @@
 
 namespace eng {
 
+namespace {
+// glm::angleAxis without the sine and cosine of a zero angle (wheels, cameras and chassis turn
+// about one or two axes): cos(±0) is 1 and sin(±0) is the angle itself, so the quaternion is the
+// one angleAxis makes, signed zeros included.
+Quat turn(float radians, const Vec3& axis) {
+    const float half = radians * 0.5f;
+    if (half == 0.0f) return Quat(1.0f, axis * half);
+    return glm::angleAxis(radians, axis);
+}
+} // namespace
+
 Quat quatFromEuler(const Vec3& degrees) {
     const Vec3 r = glm::radians(degrees);
-    const Quat qx = glm::angleAxis(r.x, kRight);
-    const Quat qy = glm::angleAxis(r.y, kUp);
-    const Quat qz = glm::angleAxis(r.z, kForward);
+    const Quat qx = turn(r.x, kRight);
+    const Quat qy = turn(r.y, kUp);
+    const Quat qz = turn(r.z, kForward);
     return glm::normalize(qy * qx * qz);
 }
 
