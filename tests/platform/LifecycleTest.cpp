@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 #include "support/EngineFixture.h"
 
 using namespace enginetest;
@@ -100,6 +103,36 @@ TEST_F(EngineTest, FindByTagAndTypeSeeOnlyActiveObjects) {
     EXPECT_EQ(scene().findWithTag("Player"), nullptr);
     EXPECT_EQ(scene().findObjectOfType<Recorder>(), nullptr);
     EXPECT_NE(scene().findObjectOfType<Recorder>(true), nullptr);
+}
+
+TEST_F(EngineTest, FindByTypeSeesDerivedClassesInCreationOrderAsComponentsComeAndGo) {
+    GameObject& a = scene().createObject("A");
+    auto* text = a.addComponent<eng::Text>();
+    recorder(a, "a");
+    auto* image = a.addComponent<eng::Image>();
+    GameObject& b = scene().createObject("B");
+    b.setActive(false);
+    auto* button = b.addComponent<eng::Button>();
+    auto* text2 = b.addComponent<eng::Text>();
+    using Widgets = std::vector<eng::Widget*>;
+    using Selectables = std::vector<eng::Selectable*>;
+    EXPECT_EQ(scene().findObjectsOfType<eng::Widget>(true), (Widgets{text, image, button, text2}));
+    EXPECT_EQ(scene().findObjectsOfType<eng::Widget>(), (Widgets{text, image}));
+    EXPECT_EQ(scene().findObjectsOfType<eng::Selectable>(true), (Selectables{button}));
+    EXPECT_EQ(scene().findObjectOfType<eng::Text>(true), text);
+
+    // Added once the lists exist: a class they have seen and one they have not.
+    GameObject& c = scene().createObject("C");
+    auto* image2 = c.addComponent<eng::Image>();
+    auto* selectable = c.addComponent<eng::Selectable>();
+    scene().destroy(*image);
+    scene().destroy(*text);
+    frames(1);
+    EXPECT_EQ(scene().findObjectsOfType<eng::Widget>(true), (Widgets{button, text2, image2, selectable}));
+    EXPECT_EQ(scene().findObjectsOfType<eng::Selectable>(true), (Selectables{button, selectable}));
+    EXPECT_EQ(scene().findObjectOfType<eng::Text>(), nullptr);
+    EXPECT_EQ(scene().findObjectOfType<eng::Text>(true), text2);
+    EXPECT_EQ(scene().findObjectsOfType<Recorder>(true).size(), 1u);
 }
 
 TEST_F(EngineTest, CopyRemapsReferencesInsideTheTemplateOnly) {

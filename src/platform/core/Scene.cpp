@@ -115,7 +115,26 @@ void Scene::track(Component* c) {
     if (hooks & kLateUpdateHook) lateUsers_.push_back(c);
     unstarted_.push_back(c);
     for (auto& [type, index] : typeIndex_)
-        if (index.matches(c)) index.members.push_back(c);
+        if (index.admits(c)) index.members.push_back(c);
+}
+
+bool Scene::TypeIndex::admits(const Component* c) {
+    const auto [it, added] = verdicts.try_emplace(&c->type(), false);
+    if (added) it->second = matches(c);
+    return it->second;
+}
+
+void Scene::fillIndex(TypeIndex& index) const {
+    // Neighbouring components often share a type: the last verdict answers them without a lookup.
+    const TypeInfo* last = nullptr;
+    bool lastAdmitted = false;
+    for (Component* c : components_) {
+        if (&c->type() != last) {
+            last = &c->type();
+            lastAdmitted = index.admits(c);
+        }
+        if (lastAdmitted) index.members.push_back(c);
+    }
 }
 
 void Scene::componentAdded(Component& c) {

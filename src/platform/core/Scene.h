@@ -94,7 +94,12 @@ private:
     struct TypeIndex {
         bool (*matches)(const Component*) = nullptr;
         std::vector<Component*> members;
+        // A component is made by its type record (always the same class), so the answer for one
+        // component of a type is the answer for all of them: a cast per type, not per component.
+        std::unordered_map<const TypeInfo*, bool> verdicts;
+        bool admits(const Component* c);
     };
+    void fillIndex(TypeIndex& index) const;
     template <class T>
     static bool isA(const Component* c) {
         return dynamic_cast<const T*>(c) != nullptr;
@@ -130,8 +135,7 @@ const std::vector<Component*>& Scene::ofType() const {
     auto [it, added] = typeIndex_.try_emplace(std::type_index(typeid(T)));
     if (added) {
         it->second.matches = &Scene::isA<T>;
-        for (Component* c : components_)
-            if (isA<T>(c)) it->second.members.push_back(c);
+        fillIndex(it->second);
     }
     return it->second.members;
 }
