@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -170,6 +171,13 @@ protected:
         c.setName("tone");
         c.setSamples(std::vector<float>(static_cast<std::size_t>(rate), level), 1, rate);
     }
+    // A mono ramp of one second at 1 kHz: sample i holds i / 1000.
+    static void rampClip(AudioClip& c) {
+        std::vector<float> ramp(1000);
+        for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i) / 1000.0f;
+        c.setName("ramp");
+        c.setSamples(ramp, 1, 1000);
+    }
 };
 
 TEST_F(MixTest, ListenerVolumeZeroOrNoListenerMutesTheMix) {
@@ -199,12 +207,8 @@ TEST_F(MixTest, ListenerVolumeZeroOrNoListenerMutesTheMix) {
 }
 
 TEST_F(MixTest, PitchAndClipRateResampleLinearly) {
-    // A ramp: sample i holds i / 1000, at 1 kHz.
-    std::vector<float> ramp(1000);
-    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i) / 1000.0f;
     AudioClip clip;
-    clip.setName("ramp");
-    clip.setSamples(ramp, 1, 1000);
+    rampClip(clip);
     AudioSource& s = source("Ramp", &clip);
     s.pitch = 2.0f;
     s.play();
@@ -222,6 +226,62 @@ TEST_F(MixTest, PitchAndClipRateResampleLinearly) {
     frames(1);
     AudioSystem::mix(out.data(), 20, 1, 2000);
     EXPECT_NEAR(out[7], 3.5f / 1000.0f, 1e-6);
+}
+
+TEST_F(MixTest, VoicesKeepTheirPlaceInTheMixWhileOthersStartAndStop) {
+    // A ramp at the device's rate: one output sample tells where the voices heard are.
+    AudioClip clip;
+    rampClip(clip);
+    AudioSource& a = source("A", &clip);
+    AudioSource& b = source("B", &clip);
+    AudioSource& c = source("C", &clip);
+    AudioSource& d = source("D", &clip);
+    for (AudioSource* s : {&b, &c, &d}) s->stop();
+    // A, B and C start one after the other, so each is at a place of its own: 170, 70 and 20.
+    std::vector<float> out(100);
+    const std::pair<AudioSource*, int> starts[] = {{&a, 100}, {&b, 50}, {&c, 20}};
+    for (auto [s, mixed] : starts) {
+        s->play();
+        frames(1);
+        AudioSystem::mix(out.data(), mixed, 1, 1000);
+    }
+    // The sum of the places of `only` (the others muted), read from one sample of the mix: every
+    // voice moves on by one.
+    const auto heard = [&](std::initializer_list<AudioSource*> only) {
+        for (AudioSource* s : {&a, &b, &c, &d}) s->mute = std::find(only.begin(), only.end(), s) == only.end();
+        frames(1);
+        float x = 0.0f;
+        AudioSystem::mix(&x, 1, 1, 1000);
+        return x * 1000.0f;
+    };
+    EXPECT_NEAR(heard({&b}), 70.0f, 1e-3);
+    EXPECT_NEAR(heard({&c}), 21.0f, 1e-3);
+
+    // As many voices as before, not the same ones: the first goes and one starts at the end.
+    a.stop();
+    d.play();
+    EXPECT_NEAR(heard({&b}), 72.0f, 1e-3) << "moved up a place and kept its own place in the clip";
+    EXPECT_NEAR(heard({&d}), 1.0f, 1e-3) << "started where the game had it, not where another voice was";
+    EXPECT_NEAR(heard({&c}), 24.0f, 1e-3);
+
+    // Played again: a new voice in the old one's place.
+    c.play();
+    EXPECT_NEAR(heard({&c}), 0.0f, 1e-3) << "started over";
+    EXPECT_NEAR(heard({&d}), 4.0f, 1e-3);
+
+    // One more in the middle: C's one-shot.
+    c.playOneShot(&clip);
+    EXPECT_NEAR(heard({&d}), 5.0f, 1e-3);
+    EXPECT_NEAR(heard({&c}), 3.0f + 1.0f, 1e-3) << "C's clip kept its place beside its new one-shot";
+
+    // A paused source leaves the mix; when it goes on, it starts from where the game holds it.
+    b.pause();
+    EXPECT_NEAR(heard({&d}), 7.0f, 1e-3);
+    b.unPause();
+    const float resumed = heard({&b});
+    EXPECT_NEAR(resumed, static_cast<float>(b.time() * 1000.0), 1e-2);
+    EXPECT_GT(b.time(), 0.1);
+    EXPECT_NEAR(heard({&d}), 9.0f, 1e-3);
 }
 
 TEST_F(MixTest, NonLoopingVoiceEndsInsideTheMixLoopingWraps) {

@@ -114,31 +114,28 @@ std::size_t AudioClip::frameCount() const {
     return samples_ ? samples_->size() / static_cast<std::size_t>(channels_) : 0;
 }
 
-const std::shared_ptr<const std::vector<float>>& AudioClip::samples() const {
-    if (undecoded_) {
-        const Undecoded u = std::move(*undecoded_);
-        undecoded_.reset();
-        std::vector<float> v;
-        std::string problem;
-        int fd = -1;
-        std::size_t size = 0;
-        if (openDataFile(u.file, fd, size, problem) != FileRead::Ok) {
-            if (problem.empty()) problem = "cannot read the file (it does not exist)";
-        } else if (size != u.fileSize) {
-            problem = "the file changed since it was loaded";
-            ::close(fd);
-        } else {
-            std::vector<std::uint8_t> pcm(u.count * static_cast<std::size_t>(u.bits / 8));
-            if (readDataAt(fd, u.offset, pcm.size(), pcm.data(), problem)) {
-                v.resize(u.count);
-                decodeSamples(pcm.data(), u.count, u.format, u.bits, v.data());
-            }
-            ::close(fd);
+void AudioClip::decode() const {
+    const Undecoded u = std::move(*undecoded_);
+    undecoded_.reset();
+    std::vector<float> v;
+    std::string problem;
+    int fd = -1;
+    std::size_t size = 0;
+    if (openDataFile(u.file, fd, size, problem) != FileRead::Ok) {
+        if (problem.empty()) problem = "cannot read the file (it does not exist)";
+    } else if (size != u.fileSize) {
+        problem = "the file changed since it was loaded";
+        ::close(fd);
+    } else {
+        std::vector<std::uint8_t> pcm(u.count * static_cast<std::size_t>(u.bits / 8));
+        if (readDataAt(fd, u.offset, pcm.size(), pcm.data(), problem)) {
+            v.resize(u.count);
+            decodeSamples(pcm.data(), u.count, u.format, u.bits, v.data());
         }
-        if (!problem.empty()) Log::error("Sound " + u.file.string() + ": " + problem + "; it plays silent");
-        samples_ = std::make_shared<const std::vector<float>>(std::move(v));
+        ::close(fd);
     }
-    return samples_;
+    if (!problem.empty()) Log::error("Sound " + u.file.string() + ": " + problem + "; it plays silent");
+    samples_ = std::make_shared<const std::vector<float>>(std::move(v));
 }
 
 void AudioClip::setSamples(std::vector<float> interleaved, int channels, int sampleRate) {

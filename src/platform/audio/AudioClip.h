@@ -29,7 +29,10 @@ public:
     // sound but plays few, and the decoded form takes twice the room of the file's. A file that
     // can no longer be read (or changed its size since it was loaded) gives no samples and logs
     // why: the clip keeps its length and plays silent.
-    const std::shared_ptr<const std::vector<float>>& samples() const;
+    const std::shared_ptr<const std::vector<float>>& samples() const {
+        if (undecoded_) decode();
+        return samples_;
+    }
 
     // Replaces the sound; the length follows from the frames. Channels and rate below 1 become 1.
     void setSamples(std::vector<float> interleaved, int channels, int sampleRate);
@@ -44,6 +47,8 @@ public:
     void loaded() override;
 
 private:
+    void decode() const;
+
     float length_ = 0.0f;
     int sampleRate_ = 44100;
     int channels_ = 1;

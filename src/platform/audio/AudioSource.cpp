@@ -100,8 +100,7 @@ void AudioSource::setTime(double seconds) {
     main_->id = nextVoiceId();
 }
 
-void AudioSource::advance(double seconds) {
-    if (paused_) return;
+void AudioSource::advanceVoices(double seconds) {
     const double rate = pitch > 0.0f && std::isfinite(pitch) ? static_cast<double>(pitch) : 0.0;
     const auto advanceVoice = [&](Voice& v, bool looping) {
         if (!v.clip) return false;
@@ -112,8 +111,9 @@ void AudioSource::advance(double seconds) {
         return step(v.time, seconds * rate, v.clip->length(), looping);
     };
     if (main_ && !advanceVoice(*main_, loop)) main_.reset();
-    oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(), [&](Voice& v) { return !advanceVoice(v, false); }),
-                    oneShots_.end());
+    if (!oneShots_.empty())
+        oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(), [&](Voice& v) { return !advanceVoice(v, false); }),
+                        oneShots_.end());
 }
 
 void AudioSource::onEnable() {

@@ -62,7 +62,11 @@ private:
         bool fresh = true; // heard from the next mix on: does not advance in the frame it starts
     };
     static std::uint64_t nextVoiceId();
-    void advance(double seconds);
+    // Most sources wait with nothing to play: they are passed over without a call.
+    void advance(double seconds) {
+        if (!paused_ && (main_ || !oneShots_.empty())) advanceVoices(seconds);
+    }
+    void advanceVoices(double seconds);
 
     std::optional<Voice> main_;
     std::vector<Voice> oneShots_;

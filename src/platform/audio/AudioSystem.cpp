@@ -32,6 +32,29 @@ struct MixVoice {
     bool loop = false;
 };
 
+// What the main thread sets in a voice each frame (all but its samples, id and mixer position).
+struct VoiceParams {
+    std::uint64_t id = 0;
+    const AudioSource* owner = nullptr;
+    const std::shared_ptr<const std::vector<float>>* samples = nullptr; // the clip's, valid while publishing
+    int channels = 1;
+    int rate = 44100;
+    double start = 0.0;
+    float gain = 1.0f;
+    float pitch = 1.0f;
+    bool loop = false;
+
+    void applyTo(MixVoice& v) const {
+        v.owner = owner;
+        v.channels = channels;
+        v.rate = rate;
+        v.start = start;
+        v.gain = gain;
+        v.pitch = pitch;
+        v.loop = loop;
+    }
+};
+
 struct MixState {
     std::mutex mutex;
     std::vector<MixVoice> voices;
@@ -158,42 +181,65 @@ void AudioSystem::update(double seconds) {
 }
 
 void AudioSystem::publish() {
-    // The snapshot under construction; after the swap it holds the old one, which is emptied
-    // outside the lock and keeps its room for the next frame.
-    static std::vector<MixVoice> next;
-    next.clear();
+    // What every voice is to be in this frame's snapshot, gathered outside the lock: the first look
+    // at a clip's samples may read its file.
+    static std::vector<VoiceParams> wanted;
+    wanted.clear();
     for (const AudioSource* s : sources()) {
-        if (s->paused_) continue;
+        if (s->paused_ || (!s->main_ && s->oneShots_.empty())) continue;
         const float gain = s->mute ? 0.0f : s->volume();
         const float pitch = s->pitch > 0.0f && std::isfinite(s->pitch) ? s->pitch : 0.0f;
         const auto addVoice = [&](const AudioSource::Voice& v, bool looping) {
             const AudioClip* c = v.clip.get();
             if (!c || !c->hasSamples()) return; // silent clips only keep time
-            MixVoice m;
-            m.id = v.id;
-            m.owner = s;
-            m.samples = c->samples();
-            m.channels = c->channels();
-            m.rate = c->sampleRate();
-            m.start = v.time * c->sampleRate();
-            m.gain = gain * v.volumeScale;
-            m.pitch = pitch;
-            m.loop = looping;
-            next.push_back(std::move(m));
+            wanted.push_back({v.id, s, &c->samples(), c->channels(), c->sampleRate(), v.time * c->sampleRate(),
+                              gain * v.volumeScale, pitch, looping});
         };
         if (s->main_) addVoice(*s->main_, s->loop);
         for (const auto& v : s->oneShots_) addVoice(v, false);
     }
     const bool listener = AudioListener::active() != nullptr;
     MixState& m = mixState();
+
+    // Most frames play the voices of the last snapshot in the same order: those are updated where
+    // they are. Voice ids are unique, and only this thread adds or removes voices or changes an id
+    // or a buffer, so the comparison needs no lock.
+    bool same = wanted.size() == m.voices.size();
+    for (std::size_t i = 0; same && i < wanted.size(); ++i)
+        same = m.voices[i].id == wanted[i].id && m.voices[i].samples == *wanted[i].samples;
+    if (same) {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i].applyTo(m.voices[i]);
+        m.listenerPresent = listener;
+        return;
+    }
+
+    // The snapshot under construction; after the swap it holds the old one, which is emptied
+    // outside the lock and keeps its room for the next frame.
+    static std::vector<MixVoice> next;
+    next.clear();
+    for (const VoiceParams& w : wanted) {
+        MixVoice v;
+        v.id = w.id;
+        v.samples = *w.samples;
+        w.applyTo(v);
+        next.push_back(std::move(v));
+    }
     {
         std::lock_guard<std::mutex> lock(m.mutex);
+        // Voices that go on keep their order (a voice joins after the others of its source, a source
+        // after the other sources), so each search starts after the voice found last.
+        const std::size_t n = m.voices.size();
+        std::size_t from = 0;
         for (MixVoice& v : next) {
-            for (const MixVoice& old : m.voices) {
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t j = from + k < n ? from + k : from + k - n;
+                const MixVoice& old = m.voices[j];
                 if (old.id != v.id) continue;
                 v.cursor = old.cursor;
                 v.synced = old.synced;
                 v.finished = old.finished;
+                from = j + 1;
                 break;
             }
         }
