@@ -1,8 +1,8 @@
 #include "race/RaceTimer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
@@ -39,9 +39,17 @@ void RaceTimer::start() {
 
 std::string RaceTimer::format(int ms) {
     ms = std::max(ms, 0);
-    char text[32];
-    std::snprintf(text, sizeof text, "%d:%02d.%02d", ms / 60000, ms / 1000 % 60, ms / 10 % 100);
-    return text;
+    // Put together by hand: the running clock's text changes nearly every frame.
+    char text[16];
+    char* end = std::to_chars(text, text + 10, ms / 60000).ptr;
+    const int seconds = ms / 1000 % 60, hundredths = ms / 10 % 100;
+    *end++ = ':';
+    *end++ = static_cast<char>('0' + seconds / 10);
+    *end++ = static_cast<char>('0' + seconds % 10);
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + hundredths / 10);
+    *end++ = static_cast<char>('0' + hundredths % 10);
+    return std::string(text, end);
 }
 
 int RaceTimer::milliseconds() const {
@@ -92,10 +100,10 @@ void RaceTimer::update() {
 
 void RaceTimer::showTime() {
     eng::Text* text = timeText.get();
-    const int hundredths = milliseconds() / 10;
-    if (!text || hundredths == shownHundredths_) return;
-    shownHundredths_ = hundredths;
-    text->setText(format(milliseconds()));
+    const int ms = milliseconds();
+    if (!text || ms / 10 == shownHundredths_) return;
+    shownHundredths_ = ms / 10;
+    text->setText(format(ms));
 }
 
 eng::WaypointRoute* RaceTimer::levelRoute(eng::Scene& scene) {

@@ -326,7 +326,9 @@ TEST_F(RaceRecordsTest, ADamagedGhostFileIsMovedAsideWithOneWarningAndTheRaceGoe
 
 // The clock: from the release, held by the pause, shown as m:ss.hh.
 TEST_F(RaceRecordsTest, TheClockStartsAtTheReleaseAndHoldsThroughAPause) {
-    for (const auto& [ms, text] : {std::pair{0, "0:00.00"}, std::pair{65'439, "1:05.43"}, std::pair{754'000, "12:34.00"}})
+    for (const auto& [ms, text] : {std::pair{0, "0:00.00"}, std::pair{-5, "0:00.00"}, std::pair{65'439, "1:05.43"},
+                                   std::pair{59'999, "0:59.99"}, std::pair{754'000, "12:34.00"},
+                                   std::pair{6'000'009, "100:00.00"}})
         EXPECT_EQ(RaceTimer::format(ms), text);
 
     choose(kMode, kLevel);
