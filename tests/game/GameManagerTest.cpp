@@ -806,13 +806,23 @@ TEST(RaceSceneDriver, AFullThrottleCarMovesForwardAndTheReadOutShowsTwiceItsSpee
     run({{"cmd", "run"}, {"seconds", 4.2}});
     const json start = run({{"cmd", "object"}, {"tag", "Player"}});
     run({{"cmd", "input"}, {"throttle", 1.0}});
-    run({{"cmd", "run"}, {"seconds", 4}});
+    eng::VehicleController* car = eng::VehicleController::playerCar();
+    ASSERT_NE(car, nullptr);
+    ASSERT_TRUE(GameManager::instance && GameManager::instance->speedText);
+    eng::Text& readOut = *GameManager::instance->speedText;
+    // Every frame, as the speed climbs through whole numbers and halves; a text written over is put
+    // right by the next frame.
+    int wrong = 0;
+    for (int frame = 0; frame < 240; ++frame) {
+        if (frame == 120) readOut.setText("?");
+        race.engine.frame(kDt);
+        wrong += readOut.text != eng::Format::formatNumber(car->speed * 2.0, "F0");
+    }
+    EXPECT_EQ(wrong, 0);
     const json end = run({{"cmd", "object"}, {"tag", "Player"}});
     const json label = run({{"cmd", "text"}, {"path", "RaceCanvas/GameplayPanel/SpeedPanel/Speed"}});
 
     ASSERT_TRUE(start.contains("position") && end.contains("position"));
-    eng::VehicleController* car = eng::VehicleController::playerCar();
-    ASSERT_NE(car, nullptr);
     // The tracks start heading +z.
     EXPECT_GT(end["position"][2].get<double>() - start["position"][2].get<double>(), 1.0);
     EXPECT_GT(car->speed, 1.0f);
