@@ -102,13 +102,15 @@ void AudioSource::setTime(double seconds) {
 
 void AudioSource::advanceVoices(double seconds) {
     const double rate = pitch > 0.0f && std::isfinite(pitch) ? static_cast<double>(pitch) : 0.0;
-    const auto advanceVoice = [&](Voice& v, bool looping) {
-        if (!v.clip) return false;
+    const double move = seconds * rate;
+    const auto advanceVoice = [move](Voice& v, bool looping) {
+        const AudioClip* c = v.clip.get();
+        if (!c) return false;
         if (v.fresh) {
             v.fresh = false;
             return true;
         }
-        return step(v.time, seconds * rate, v.clip->length(), looping);
+        return step(v.time, move, c->length(), looping);
     };
     if (main_ && !advanceVoice(*main_, loop)) main_.reset();
     if (!oneShots_.empty())
