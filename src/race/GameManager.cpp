@@ -1,9 +1,6 @@
 #include "race/GameManager.h"
 
-#include <algorithm>
 #include <array>
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "ads/myAdsManager.h"
@@ -365,30 +362,15 @@ void GameManager::update() {
 
     if (activeCar && controlsPanel && controlsPanel->activeInHierarchy()) {
         tempSpeed = activeCar->speed;
-        if (speedText) showSpeed(*speedText, tempSpeed * 2.0);
+        if (speedText) speedText->setText(eng::Format::formatNumber(tempSpeed * 2.0, "F0"));
         if (tempSpeed > maxSpeed) maxSpeed = tempSpeed;
     } else if (activeCar && speedTextLanex && speedTextLanex->gameObject().activeInHierarchy()) {
         tempSpeed = activeCar->speed;
-        showSpeed(*speedTextLanex, tempSpeed * 2.0);
+        speedTextLanex->setText(eng::Format::formatNumber(tempSpeed * 2.0, "F0"));
     }
 
     watchPointers();
     if (eng::Input::getKeyDown("Escape")) escapeKey();
-}
-
-void GameManager::showSpeed(eng::Text& text, double value) {
-    // The formatter rounds the shortest decimal form of the value (of its float, where it is one),
-    // which lies within a few parts in 10^8 of it. Farther than that from the halves, both round to
-    // the same whole number, so the text is the one shown already (unless someone else wrote it).
-    const double whole = std::floor(value + 0.5);
-    const double offset = value + 0.5 - whole;
-    const double margin = 1e-6 * std::max(1.0, std::abs(value));
-    const bool clearCut = std::abs(value) < 1e5 && offset > margin && offset < 1.0 - margin;
-    if (clearCut && whole == shownSpeed_ && &text == speedShownOn_ && text.text == shownSpeedText_) return;
-    text.setText(eng::Format::formatNumber(value, "F0"));
-    speedShownOn_ = &text;
-    shownSpeed_ = clearCut ? whole : std::numeric_limits<double>::quiet_NaN();
-    shownSpeedText_ = text.text;
 }
 
 void GameManager::escapeKey() {

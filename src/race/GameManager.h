@@ -1,5 +1,4 @@
 #pragma once
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -242,8 +241,6 @@ private:
     // Asks the ad placement service for a rewarded video paying out `kind`.
     void requestReward(const char* kind);
     void showMaxSpeed(const eng::Ref<eng::Text>& text) const;
-    // The speed read-out, formatted again only when the whole number it shows can have changed.
-    void showSpeed(eng::Text& text, double value);
     // Pays a race out: the coins, the earned-coins text, the top speed and the coin labels.
     void payRace(int coins, const eng::Ref<eng::Text>& earned, const eng::Ref<eng::Text>& topSpeed);
     void removeCar();
@@ -270,8 +267,4 @@ private:
     bool leaving_ = false;
     bool gasWasHeld_ = false;
     bool nosWasHeld_ = false;
-    // What showSpeed last wrote, and where: the whole number (NaN when it was not clear-cut) and its text.
-    const eng::Text* speedShownOn_ = nullptr;
-    double shownSpeed_ = std::numeric_limits<double>::quiet_NaN();
-    std::string shownSpeedText_;
 };

@@ -82,7 +82,6 @@ void Scene::attach(ObjectTree& tree) {
 GameObject& Scene::adopt(ObjectTree tree, Transform* parent, bool worldPositionStays) {
     GameObject& root = *tree.front();
     for (auto& obj : tree) obj->activeInHierarchy_ = false;
-    ++passChanges;
     if (parent) root.transform_.setParent(parent, worldPositionStays);
     attach(tree);
     for (auto& obj : tree) objects_.push_back(std::move(obj));
@@ -214,7 +213,6 @@ void Scene::destroyTree(GameObject& root) {
     // Disable first: everything under it goes inactive in hierarchy order.
     if (root.activeInHierarchy()) {
         root.activeInHierarchy_ = true;
-        ++passChanges;
         const bool self = root.activeSelf_;
         root.activeSelf_ = false;
         root.refreshActive(true);
